@@ -1,0 +1,214 @@
+#include "app/models/item_store.hpp"
+
+#include "app/models/modifier_group_store.hpp"
+#include "app/models/store_support.hpp"
+
+#include <unordered_map>
+#include <utility>
+
+namespace bilumo::app::models {
+
+namespace ss = store_support;
+
+const std::string& item_columns() {
+    static const std::string columns = ss::column_list(
+        "items", {"id", "business_id", "category_id", "name", "description", "photo_path", "price",
+                  "sort_order", "is_active", "created_at", "updated_at"});
+    return columns;
+}
+
+const std::string& item_variant_columns() {
+    static const std::string columns =
+        ss::column_list("item_variants", {"id", "item_id", "name", "price", "sort_order"});
+    return columns;
+}
+
+Result<Item> item_from_row(const bilumo::database::Statement& row, int first_column) {
+    ss::RowReader read(row, first_column);
+    Item item;
+    item.id = read.int64();
+    item.business_id = read.int64();
+    item.category_id = read.int64();
+    item.name = read.text();
+    item.description = read.text();
+    item.photo_path = read.optional_text();
+    item.price = read.int64();
+    item.sort_order = read.int32();
+    item.is_active = read.boolean();
+    item.created_at = read.optional_timestamp();
+    item.updated_at = read.optional_timestamp();
+    if (auto done = read.finish(); !done) return done.error();
+    return item;
+}
+
+Result<ItemVariant> item_variant_from_row(const bilumo::database::Statement& row,
+                                          int first_column) {
+    ss::RowReader read(row, first_column);
+    ItemVariant variant;
+    variant.id = read.int64();
+    variant.item_id = read.int64();
+    variant.name = read.text();
+    variant.price = read.int64();
+    variant.sort_order = read.int32();
+    if (auto done = read.finish(); !done) return done.error();
+    return variant;
+}
+
+namespace {
+
+auto map_item = [](const bilumo::database::Statement& row) { return item_from_row(row); };
+auto map_variant = [](const bilumo::database::Statement& row) {
+    return item_variant_from_row(row);
+};
+
+std::vector<std::int64_t> ids_of(std::span<const Item> items) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(items.size());
+    for (const Item& item : items) ids.push_back(item.id);
+    return ids;
+}
+
+} // namespace
+
+Result<std::optional<Item>> find_item(bilumo::database::Connection& connection, std::int64_t id) {
+    return ss::query_one(connection, "SELECT " + item_columns() + " FROM items WHERE items.id = ?",
+                         map_item, id);
+}
+
+Result<std::vector<Item>> items_of(bilumo::database::Connection& connection,
+                                   std::int64_t business_id, bool active_only) {
+    return ss::query_all(
+        connection,
+        "SELECT " + item_columns() +
+            " FROM items WHERE items.business_id = ? AND (items.is_active = 1 OR ? = 0)"
+            " ORDER BY items.sort_order, items.id",
+        map_item, business_id, active_only);
+}
+
+Result<Item> insert_item(bilumo::database::Transaction& transaction, const Item& item) {
+    ss::Columns columns;
+    columns.set("business_id", item.business_id)
+        .set("category_id", item.category_id)
+        .set("name", item.name)
+        .set_or_default("description", item.description)
+        .set("photo_path", item.photo_path)
+        .set("price", item.price)
+        .set_or_default("sort_order", item.sort_order)
+        .set("is_active", item.is_active)
+        .timestamps(transaction.now_text());
+    return ss::insert_returning(transaction.connection(), "items", columns, item_columns(),
+                                map_item);
+}
+
+Result<std::optional<Item>> update_item(bilumo::database::Transaction& transaction,
+                                        const Item& item) {
+    ss::Columns columns;
+    columns.set("category_id", item.category_id)
+        .set("name", item.name)
+        .set("description", item.description)
+        .set("photo_path", item.photo_path)
+        .set("price", item.price)
+        .set("sort_order", item.sort_order)
+        .set("is_active", item.is_active)
+        .set("updated_at", transaction.now_text());
+    return ss::update_returning(transaction.connection(), "items", item.id, columns, item_columns(),
+                                map_item);
+}
+
+Result<ItemVariant> insert_item_variant(bilumo::database::Transaction& transaction,
+                                        const ItemVariant& variant) {
+    ss::Columns columns;
+    columns.set("item_id", variant.item_id)
+        .set("name", variant.name)
+        .set("price", variant.price)
+        .set_or_default("sort_order", variant.sort_order);
+    return ss::insert_returning(transaction.connection(), "item_variants", columns,
+                                item_variant_columns(), map_variant);
+}
+
+Result<std::vector<ItemVariant>> ordered_variants(bilumo::database::Connection& connection,
+                                                  std::int64_t item_id) {
+    return ss::query_all(connection,
+                         "SELECT " + item_variant_columns() +
+                             " FROM item_variants WHERE item_variants.item_id = ?"
+                             " ORDER BY item_variants.sort_order, item_variants.id",
+                         map_variant, item_id);
+}
+
+Result<void> load_variants(bilumo::database::Connection& connection, std::span<Item> items) {
+    if (items.empty()) return {};
+    auto variants = ss::query_all(connection,
+                                  "SELECT " + item_variant_columns() +
+                                      " FROM item_variants WHERE item_variants.item_id IN"
+                                      " (SELECT value FROM json_each(?))"
+                                      " ORDER BY item_variants.sort_order, item_variants.id",
+                                  map_variant, ss::id_array(ids_of(items)));
+    if (!variants) return variants.error();
+    std::unordered_map<std::int64_t, std::vector<ItemVariant>> by_item;
+    for (ItemVariant& variant : *variants) by_item[variant.item_id].push_back(std::move(variant));
+    for (Item& item : items) {
+        auto found = by_item.find(item.id);
+        item.variants =
+            found == by_item.end() ? std::vector<ItemVariant>{} : std::move(found->second);
+    }
+    return {};
+}
+
+Result<void> load_modifier_groups(bilumo::database::Connection& connection, std::span<Item> items,
+                                  bool with_options) {
+    if (items.empty()) return {};
+    struct Link {
+        std::int64_t item_id;
+        ModifierGroup group;
+    };
+    auto links = ss::query_all(
+        connection,
+        "SELECT item_modifier_group.item_id, " + modifier_group_columns() +
+            " FROM item_modifier_group"
+            " JOIN modifier_groups ON modifier_groups.id = item_modifier_group.modifier_group_id"
+            " WHERE item_modifier_group.item_id IN (SELECT value FROM json_each(?))"
+            " ORDER BY item_modifier_group.item_id, item_modifier_group.sort_order, "
+            "modifier_groups.id",
+        [](const bilumo::database::Statement& row) -> Result<Link> {
+            auto group = modifier_group_from_row(row, 1);
+            if (!group) return group.error();
+            return Link{row.column_int64(0), std::move(*group)};
+        },
+        ss::id_array(ids_of(items)));
+    if (!links) return links.error();
+
+    if (with_options) {
+        // Options once per distinct group, however many items share it.
+        std::vector<ModifierGroup> distinct;
+        std::unordered_map<std::int64_t, std::size_t> index_of;
+        for (const Link& link : *links) {
+            if (index_of.try_emplace(link.group.id, distinct.size()).second)
+                distinct.push_back(link.group);
+        }
+        if (auto loaded = load_options(connection, distinct); !loaded) return loaded.error();
+        for (Link& link : *links) link.group.options = distinct[index_of.at(link.group.id)].options;
+    }
+
+    std::unordered_map<std::int64_t, std::vector<ModifierGroup>> by_item;
+    for (Link& link : *links) by_item[link.item_id].push_back(std::move(link.group));
+    for (Item& item : items) {
+        auto found = by_item.find(item.id);
+        item.modifier_groups =
+            found == by_item.end() ? std::vector<ModifierGroup>{} : std::move(found->second);
+    }
+    return {};
+}
+
+Result<std::unordered_set<std::int64_t>> sold_out_item_ids(bilumo::database::Connection& connection,
+                                                           std::int64_t outlet_id) {
+    auto ids = ss::query_all(
+        connection, "SELECT item_id FROM sold_out_items WHERE outlet_id = ?",
+        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+            return row.column_int64(0);
+        },
+        outlet_id);
+    if (!ids) return ids.error();
+    return std::unordered_set<std::int64_t>(ids->begin(), ids->end());
+}
+
+} // namespace bilumo::app::models

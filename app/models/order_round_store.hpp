@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/models/order_round.hpp"
+#include "framework/database/statement.hpp"
+#include "framework/database/transaction.hpp"
+#include "framework/result.hpp"
+
+#include <string>
+
+namespace bilumo::app::models {
+
+// The columns order_round_from_row reads, in its order, qualified with "order_rounds.".
+[[nodiscard]] const std::string& order_round_columns();
+[[nodiscard]] Result<OrderRound> order_round_from_row(const bilumo::database::Statement& row,
+                                                      int first_column = 0);
+
+// Inserts with both timestamps at the transaction's time; a second round with the same number
+// for the order fails with bilumo::database::kUniqueViolation. Returns the stored row.
+[[nodiscard]] Result<OrderRound> insert_order_round(bilumo::database::Transaction& transaction,
+                                                    const OrderRound& round);
+
+} // namespace bilumo::app::models

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/models/payment.hpp"
+#include "framework/database/statement.hpp"
+#include "framework/database/transaction.hpp"
+#include "framework/result.hpp"
+
+#include <string>
+
+namespace bilumo::app::models {
+
+// The columns payment_from_row reads, in its order, qualified with "payments.".
+[[nodiscard]] const std::string& payment_columns();
+[[nodiscard]] Result<Payment> payment_from_row(const bilumo::database::Statement& row,
+                                               int first_column = 0);
+
+// Inserts with both timestamps at the transaction's time; an empty provider takes the column
+// default "manual". Returns the stored row.
+[[nodiscard]] Result<Payment> insert_payment(bilumo::database::Transaction& transaction,
+                                             const Payment& payment);
+
+} // namespace bilumo::app::models

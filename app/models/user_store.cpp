@@ -1,0 +1,105 @@
+#include "app/models/user_store.hpp"
+
+#include "app/models/store_support.hpp"
+
+namespace bilumo::app::models {
+
+namespace ss = store_support;
+
+const std::string& user_columns() {
+    static const std::string columns =
+        ss::column_list("users", {"id", "business_id", "name", "email", "email_verified_at",
+                                  "password", "pin", "pin_length", "role", "locale", "is_active",
+                                  "remember_token", "invited_at", "created_at", "updated_at"});
+    return columns;
+}
+
+Result<User> user_from_row(const bilumo::database::Statement& row, int first_column) {
+    ss::RowReader read(row, first_column);
+    User user;
+    user.id = read.int64();
+    user.business_id = read.int64();
+    user.name = read.text();
+    user.email = read.optional_text();
+    user.email_verified_at = read.optional_timestamp();
+    user.password_hash = read.text();
+    user.pin_hash = read.optional_text();
+    user.pin_length = read.optional_int16();
+    user.role = read.enumeration(parse_role);
+    user.locale = read.text();
+    user.is_active = read.boolean();
+    user.remember_token = read.optional_text();
+    user.invited_at = read.optional_timestamp();
+    user.created_at = read.optional_timestamp();
+    user.updated_at = read.optional_timestamp();
+    if (auto done = read.finish(); !done) return done.error();
+    return user;
+}
+
+namespace {
+
+auto map_user = [](const bilumo::database::Statement& row) { return user_from_row(row); };
+
+} // namespace
+
+Result<std::optional<User>> find_user(bilumo::database::Connection& connection, std::int64_t id) {
+    return ss::query_one(connection, "SELECT " + user_columns() + " FROM users WHERE users.id = ?",
+                         map_user, id);
+}
+
+Result<std::optional<User>> find_active_user(bilumo::database::Connection& connection,
+                                             std::int64_t id) {
+    return ss::query_one(connection,
+                         "SELECT " + user_columns() +
+                             " FROM users WHERE users.id = ? AND users.is_active = 1",
+                         map_user, id);
+}
+
+Result<std::optional<User>> find_user_for_login(bilumo::database::Connection& connection,
+                                                std::string_view email) {
+    return ss::query_one(
+        connection,
+        "SELECT " + user_columns() +
+            " FROM users WHERE users.email = ? AND users.is_active = 1 ORDER BY users.id LIMIT 1",
+        map_user, email);
+}
+
+Result<User> insert_user(bilumo::database::Transaction& transaction, const User& user) {
+    ss::Columns columns;
+    columns.set("business_id", user.business_id)
+        .set("name", user.name)
+        .set("email", user.email)
+        .set("email_verified_at", user.email_verified_at)
+        .set_or_default("password", user.password_hash)
+        .set("pin", user.pin_hash)
+        .set("pin_length", user.pin_length)
+        .set("role", to_string(user.role))
+        .set_or_default("locale", user.locale)
+        .set("is_active", user.is_active)
+        .set("remember_token", user.remember_token)
+        .set("invited_at", user.invited_at)
+        .timestamps(transaction.now_text());
+    return ss::insert_returning(transaction.connection(), "users", columns, user_columns(),
+                                map_user);
+}
+
+Result<std::optional<User>> update_user(bilumo::database::Transaction& transaction,
+                                        const User& user) {
+    ss::Columns columns;
+    columns.set("name", user.name)
+        .set("email", user.email)
+        .set("email_verified_at", user.email_verified_at)
+        .set("password", user.password_hash)
+        .set("pin", user.pin_hash)
+        .set("pin_length", user.pin_length)
+        .set("role", to_string(user.role))
+        .set("locale", user.locale)
+        .set("is_active", user.is_active)
+        .set("remember_token", user.remember_token)
+        .set("invited_at", user.invited_at)
+        .set("updated_at", transaction.now_text());
+    return ss::update_returning(transaction.connection(), "users", user.id, columns, user_columns(),
+                                map_user);
+}
+
+} // namespace bilumo::app::models

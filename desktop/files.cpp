@@ -1,0 +1,84 @@
+#include "desktop/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace bilumo::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Failure system_failure(const std::string& what, const fs::path& path, int error) {
+    return Failure::internal(what + " " + path.string() + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(bytes).str();
+}
+
+Result<void> write_file(const fs::path& file, std::string_view bytes, unsigned mode) {
+    fs::path temporary = file;
+    temporary += ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return system_failure("open", temporary, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return system_failure("write", temporary, error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return system_failure("write", temporary, error);
+    }
+    if (::close(fd) != 0) return system_failure("close", temporary, errno);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return system_failure("rename", file, error);
+    }
+    return {};
+}
+
+Result<void> make_folder(const fs::path& folder, unsigned mode) {
+    // Like mkdir -p with a mode: every folder this creates gets `mode`; existing ones are left as
+    // they are, since the user may have pointed us at a folder of their own.
+    fs::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (partial == partial.root_path()) continue;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            if (::chmod(partial.c_str(), mode) != 0) return system_failure("chmod", partial, errno);
+            continue;
+        }
+        int error = errno;
+        struct stat info {};
+        if (error == EEXIST && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+        return system_failure("mkdir", partial, error == EEXIST ? ENOTDIR : error);
+    }
+    return {};
+}
+
+}  // namespace bilumo::desktop

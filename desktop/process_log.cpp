@@ -1,0 +1,63 @@
+#include "desktop/process_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace bilumo::desktop {
+
+std::string local_timestamp_prefix() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::size_t length = std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S ", &local);
+    return {text, length};
+}
+
+ProcessLog::~ProcessLog() { close(); }
+
+Result<void> ProcessLog::open(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return Failure::internal("open " + file.string() + ": " + std::strerror(errno));
+    std::FILE* stream = ::fdopen(fd, "a");
+    if (stream == nullptr) {
+        ::close(fd);
+        return Failure::internal("open " + file.string() + ": " + std::strerror(errno));
+    }
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = stream;
+    return {};
+}
+
+void ProcessLog::close() {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+void ProcessLog::line(std::string_view message) { write(message, true); }
+void ProcessLog::file_only(std::string_view message) { write(message, false); }
+
+void ProcessLog::write(std::string_view message, bool to_stderr) {
+    std::string text = local_timestamp_prefix();
+    text.append(message);
+    if (text.empty() || text.back() != '\n') text.push_back('\n');
+    std::lock_guard lock(mutex_);
+    if (to_stderr) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
+    if (file_ != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), file_);
+        std::fflush(file_);
+    }
+}
+
+}  // namespace bilumo::desktop

@@ -1,0 +1,191 @@
+#include "desktop/startup.hpp"
+
+#include "app/bootstrap/application.hpp"
+#include "desktop/files.hpp"
+#include "desktop/process_log.hpp"
+#include "desktop/secrets.hpp"
+#include "desktop/unpack.hpp"
+#include "desktop/window.hpp"
+#include "framework/http/client.hpp"
+#include "framework/http/server.hpp"
+
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+
+namespace bilumo::desktop {
+
+namespace fs = std::filesystem;
+namespace http = framework::http;
+
+namespace {
+
+// The single-instance probe and the window's wait: GET /up answered 200 within a second.
+bool is_up(unsigned short port) {
+    auto answer = http::get("127.0.0.1", port, "/up", std::chrono::seconds(1));
+    return answer && answer->status == 200;
+}
+
+Result<fs::path> data_folder(const platform::Environment& environment) {
+    if (auto folder = environment("BILUMO_DATA_DIR")) return fs::path(*folder);
+    auto config = platform::user_config_folder(environment);
+    if (!config) return config.error();
+    return *config / "Bilumo";
+}
+
+// Turns SIGINT and SIGTERM into a cancellation of the run context. The signals are blocked in
+// every thread (threads inherit the mask) and taken by one waiting thread, so no handler runs at
+// an arbitrary point of another thread. SIGUSR2 wakes that thread when the program ends by itself.
+class SignalWatch {
+  public:
+    explicit SignalWatch(RunContext& context) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGUSR2);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        thread_ = std::thread([signals, &context] {
+            while (true) {
+                int received = 0;
+                if (sigwait(&signals, &received) != 0) continue;
+                if (received == SIGUSR2) return;
+                context.cancel();
+            }
+        });
+    }
+    ~SignalWatch() {
+        pthread_kill(thread_.native_handle(), SIGUSR2);
+        thread_.join();
+    }
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+  private:
+    std::thread thread_;
+};
+
+class Startup {
+  public:
+    explicit Startup(StartOptions options) : options_(std::move(options)) {
+        if (!options_.alert) {
+            options_.alert = [this](std::string_view text) {
+                if (auto shown = platform::show_message(text); !shown) {
+                    log_.line("bilumo: showing a message: " + shown.error().message());
+                }
+            };
+        }
+        context_ = options_.context != nullptr ? options_.context : &own_context_;
+    }
+
+    int run() {
+        auto result = start_and_serve();
+        if (!result) {
+            log_.line("bilumo: " + result.error().message());
+            options_.alert(result.error().message());
+            log_.close();
+            return 1;
+        }
+        log_.close();
+        return 0;
+    }
+
+  private:
+    Result<void> start_and_serve() {
+        // 1. The data folder, before anything else.
+        auto folder = data_folder(options_.environment);
+        if (!folder) return folder.error();
+        data_ = *folder;
+        if (auto made = make_folder(data_, 0700); !made) return made.error();
+
+        // 2. The process log.
+        if (auto opened = log_.open(data_ / "bilumo.log"); !opened) return opened.error();
+
+        // 3. Another copy already serving: only open a window onto it.
+        const std::string page = page_address(options_.web_port);
+        if (is_up(options_.web_port)) {
+            return open_window(page, data_ / "window", options_.environment,
+                               [this](std::string_view line) { log_.line(line); });
+        }
+
+        // 4. Headless: exactly "1".
+        headless_ = is_headless(options_.environment);
+
+        // 5. The client files.
+        if (auto unpacked = unpack_client(options_.files, data_); !unpacked) return unpacked.error();
+
+        // 6. Secrets.
+        auto secrets = load_or_create_secrets(data_ / "secrets.json");
+        if (!secrets) return secrets.error();
+
+        // 7. The database folder.
+        if (auto made = make_folder(data_ / "database", 0700); !made) return made.error();
+
+        // 8. Configuration and options.
+        app::bootstrap::ApplicationOptions application_options;
+        application_options.configuration =
+            desktop_configuration(data_, *secrets, options_.web_port, options_.broadcast_port);
+        application_options.clock = options_.clock;
+        if (options_.password_cost > 0) application_options.password_cost = options_.password_cost;
+
+        // 9. Signals cancel the run context.
+        std::optional<SignalWatch> signals;
+        if (options_.handle_signals) signals.emplace(*context_);
+
+        // 10. The application; released on every return below.
+        auto application = app::bootstrap::Application::create(std::move(application_options));
+        if (!application) return application.error();
+
+        // 11. Migrations, their console to the log file only.
+        auto migrated = (*application)->migrate([this](std::string_view line) { log_.file_only(line); });
+        if (!migrated) return Failure::internal("setting up the database: " + migrated.error().message());
+
+        // 12. Background tasks share the run context; each stops when it is cancelled.
+        //     (The broadcast server, the window opener and the lifetime watcher plug in here.)
+        std::vector<std::jthread> tasks;
+
+        // 13.
+        log_.line(std::string("bilumo ") + kVersion + ": serving " + page + " (data in " + data_.string() + ")");
+
+        // 14. Serve until the run context is cancelled.
+        auto result = serve(**application);
+        context_->cancel();
+        tasks.clear();
+        return result;
+    }
+
+    Result<void> serve(app::bootstrap::Application& application) {
+        http::ServerOptions server_options;
+        server_options.address = options_.bind_address;
+        server_options.port = options_.web_port;
+        server_options.error_sink = [&application](std::string_view line) { application.log().error(line); };
+        http::Server server(server_options, [&application](http::Request& request) { return application.handle(request); });
+        if (auto listening = server.listen(); !listening) return listening.error();
+        context_->on_cancel([&server] { server.stop(); });
+        server.run();
+        // Everything else ends with serving; cancelling here also runs the stop callback while the
+        // server still exists.
+        context_->cancel();
+        return {};
+    }
+
+    StartOptions options_;
+    RunContext own_context_;
+    RunContext* context_ = nullptr;
+    ProcessLog log_;
+    fs::path data_;
+    bool headless_ = false;
+};
+
+}  // namespace
+
+bool is_headless(const platform::Environment& environment) {
+    return environment("BILUMO_HEADLESS").value_or("") == "1";
+}
+
+int run(StartOptions options) {
+    Startup startup(std::move(options));
+    return startup.run();
+}
+
+}  // namespace bilumo::desktop

@@ -1,0 +1,268 @@
+#include "desktop/startup.hpp"
+
+#include "desktop/files.hpp"
+#include "framework/http/client.hpp"
+#include "tests/support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+namespace bilumo::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+namespace http = framework::http;
+using tests::mode_of;
+using tests::TempFolder;
+
+const std::string kManifest = R"({"resources/js/app.tsx":{"file":"assets/app-1.js","isEntry":true}})";
+
+struct ClientBuild {
+    std::vector<std::pair<std::string, std::string>> contents{
+        {"public/build/.vite/manifest.json", kManifest},
+        {"public/build/assets/app-1.js", "console.log('hello')"},
+        {"public/favicon.ico", "icon-bytes"},
+    };
+    std::vector<EmbeddedFile> files;
+    ClientBuild() {
+        for (const auto& [path, bytes] : contents) {
+            files.push_back({path, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}});
+        }
+    }
+};
+
+// A port that was free a moment ago.
+unsigned short free_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+struct Alerts {
+    std::mutex mutex;
+    std::vector<std::string> shown;
+    std::function<void(std::string_view)> sink() {
+        return [this](std::string_view text) {
+            std::lock_guard lock(mutex);
+            shown.emplace_back(text);
+        };
+    }
+};
+
+// One copy of the program running in a thread of the test.
+class RunningCopy {
+  public:
+    RunningCopy(const fs::path& data, unsigned short port, std::map<std::string, std::string> environment = {})
+        : port_(port) {
+        environment["BILUMO_DATA_DIR"] = data.string();
+        StartOptions options;
+        options.environment = [environment](std::string_view name) -> std::optional<std::string> {
+            auto it = environment.find(std::string(name));
+            if (it == environment.end() || it->second.empty()) return std::nullopt;
+            return it->second;
+        };
+        options.files = build_.files;
+        options.web_port = port;
+        options.broadcast_port = free_port();
+        options.bind_address = "127.0.0.1";
+        options.context = &context_;
+        options.alert = alerts.sink();
+        exit_ = std::async(std::launch::async, [options = std::move(options)]() mutable {
+            return run(std::move(options));
+        });
+    }
+    ~RunningCopy() { context_.cancel(); }
+
+    // Waits until the copy answers /up, or until it has ended.
+    bool wait_until_serving() {
+        for (int i = 0; i < 200; ++i) {
+            auto answer = http::get("127.0.0.1", port_, "/up", std::chrono::seconds(1));
+            if (answer && answer->status == 200) return true;
+            if (exit_.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) return false;
+        }
+        return false;
+    }
+    int stop() {
+        context_.cancel();
+        return exit_.get();
+    }
+    int exit_code() { return exit_.get(); }
+
+    Alerts alerts;
+
+  private:
+    ClientBuild build_;
+    RunContext context_;
+    unsigned short port_;
+    std::future<int> exit_;
+};
+
+struct Stamp {
+    ino_t inode = 0;
+    std::int64_t modified = 0;
+    bool operator==(const Stamp&) const = default;
+};
+Stamp stamp_of(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return {info.st_ino, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+TEST(Startup, FirstStartPreparesTheDataFolderAndServes) {
+    TempFolder root;
+    const fs::path data = root.path() / "nested" / "Bilumo";
+    const unsigned short port = free_port();
+    RunningCopy copy(data, port, {{"BILUMO_HEADLESS", "1"}});
+    ASSERT_TRUE(copy.wait_until_serving());
+
+    EXPECT_EQ(mode_of(data), 0700u);
+    EXPECT_EQ(mode_of(data / "bilumo.log"), 0600u);
+    EXPECT_EQ(mode_of(data / "secrets.json"), 0600u);
+    EXPECT_EQ(mode_of(data / "database"), 0700u);
+    EXPECT_TRUE(fs::exists(data / "database" / "bilumo.sqlite"));
+    EXPECT_EQ(read_file(data / "public" / ".version")->size(), 64u);
+
+    auto version = http::get("127.0.0.1", port, "/api/version", std::chrono::seconds(2));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->status, 200);
+    EXPECT_EQ(version->body, R"({"version":"0.1.0"})");
+
+    auto script = http::get("127.0.0.1", port, "/build/assets/app-1.js", std::chrono::seconds(2));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->status, 200);
+    EXPECT_EQ(script->body, "console.log('hello')");
+    EXPECT_EQ(script->headers.get("Content-Type").value_or(""), "text/javascript; charset=utf-8");
+
+    for (const char* target : {"/nothing-here", "/../secrets.json", "/%2e%2e/secrets.json", "/api/nothing"}) {
+        auto missing = http::get("127.0.0.1", port, target, std::chrono::seconds(2));
+        ASSERT_TRUE(missing) << target;
+        EXPECT_EQ(missing->status, 404) << target;
+    }
+
+    EXPECT_EQ(copy.stop(), 0);
+    std::string log = *read_file(data / "bilumo.log");
+    const std::string serving = "bilumo 1.0.0: serving http://localhost:" + std::to_string(port) + " (data in " +
+                                data.string() + ")\n";
+    EXPECT_NE(log.find(serving), std::string::npos) << log;
+    // Every line starts with the local date and time.
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )")));
+    // The migrations' console went to the file.
+    EXPECT_NE(log.find("2026_12_14_130000_add_checker_enabled_to_outlets_table"), std::string::npos);
+}
+
+TEST(Startup, SecondCopyOnlyOpensAWindowAndTouchesNothing) {
+    TempFolder root;
+    const fs::path data = root.path() / "data";
+    const unsigned short port = free_port();
+    RunningCopy first(data, port, {{"BILUMO_HEADLESS", "1"}});
+    ASSERT_TRUE(first.wait_until_serving());
+
+    const fs::path bin = root.path() / "bin";
+    fs::create_directories(bin);
+    const fs::path record = root.path() / "browser.txt";
+    ASSERT_TRUE(write_file(bin / "chromium", "#!/bin/sh\necho \"$@\" > '" + record.string() + "'\n", 0755));
+
+    const Stamp secrets = stamp_of(data / "secrets.json");
+    const Stamp version = stamp_of(data / "public" / ".version");
+    const Stamp database = stamp_of(data / "database" / "bilumo.sqlite");
+
+    // Headless or not, the second copy opens its window onto the first and ends with 0.
+    RunningCopy second(data, port, {{"BILUMO_HEADLESS", "1"}, {"PATH", bin.string()}});
+    EXPECT_EQ(second.exit_code(), 0);
+    for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(read_file(record).value_or("").find("--app=http://localhost:" + std::to_string(port)), std::string::npos);
+
+    EXPECT_EQ(stamp_of(data / "secrets.json"), secrets);
+    EXPECT_EQ(stamp_of(data / "public" / ".version"), version);
+    EXPECT_EQ(stamp_of(data / "database" / "bilumo.sqlite"), database);
+
+    // Without any browser the second copy fails with the message, logged and shown.
+    RunningCopy third(data, port, {{"PATH", (root.path() / "empty").string()}});
+    EXPECT_EQ(third.exit_code(), 1);
+    {
+        std::lock_guard lock(third.alerts.mutex);
+        ASSERT_EQ(third.alerts.shown.size(), 1u);
+        EXPECT_EQ(third.alerts.shown[0].rfind("Bilumo butuh Google Chrome", 0), 0u);
+    }
+    EXPECT_NE(read_file(data / "bilumo.log")->find("bilumo: Bilumo butuh Google Chrome"), std::string::npos);
+    EXPECT_EQ(first.stop(), 0);
+}
+
+TEST(Startup, PortHeldByAnotherProgramFailsAtServing) {
+    TempFolder root;
+    const fs::path data = root.path() / "data";
+    // Another program holds the port and does not speak HTTP.
+    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 8), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const unsigned short port = ntohs(address.sin_port);
+
+    RunningCopy copy(data, port, {{"BILUMO_HEADLESS", "1"}});
+    EXPECT_EQ(copy.exit_code(), 1);
+    ::close(holder);
+
+    std::string log = *read_file(data / "bilumo.log");
+    // It got as far as serving: the serving line, then the failure.
+    auto serving = log.find(": serving http://localhost:");
+    auto failure = log.find(" bilumo: ");
+    ASSERT_NE(serving, std::string::npos) << log;
+    ASSERT_NE(failure, std::string::npos) << log;
+    EXPECT_LT(serving, failure);
+    std::lock_guard lock(copy.alerts.mutex);
+    ASSERT_EQ(copy.alerts.shown.size(), 1u);
+    EXPECT_FALSE(copy.alerts.shown[0].empty());
+}
+
+TEST(Startup, FailedMigrationFailsWithTheSetupMessage) {
+    TempFolder root;
+    const fs::path data = root.path() / "data";
+    ASSERT_TRUE(make_folder(data / "database", 0700));
+    // A database that already has a table the first migration creates, but no record of it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "database" / "bilumo.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE users (id INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    RunningCopy copy(data, free_port(), {{"BILUMO_HEADLESS", "1"}});
+    EXPECT_EQ(copy.exit_code(), 1);
+    std::lock_guard lock(copy.alerts.mutex);
+    ASSERT_EQ(copy.alerts.shown.size(), 1u);
+    EXPECT_EQ(copy.alerts.shown[0].rfind("setting up the database: ", 0), 0u) << copy.alerts.shown[0];
+}
+
+TEST(Startup, HeadlessOnlyForExactlyOne) {
+    const std::pair<const char*, bool> cases[] = {{"1", true}, {"true", false}, {"01", false}, {"", false},
+                                                  {"yes", false}, {" 1", false}};
+    for (const auto& [value, expected] : cases) {
+        std::string text = value;
+        platform::Environment environment = [text](std::string_view name) -> std::optional<std::string> {
+            if (name != "BILUMO_HEADLESS" || text.empty()) return std::nullopt;
+            return text;
+        };
+        EXPECT_EQ(is_headless(environment), expected) << value;
+    }
+}
+
+}  // namespace
+}  // namespace bilumo::desktop

@@ -1,0 +1,100 @@
+#include "framework/database/database.hpp"
+
+#include "framework/database/sqlite_failure.hpp"
+#include "framework/database/transaction.hpp"
+
+#include <string>
+#include <utility>
+
+namespace bilumo::database {
+
+// ----------------------------------------------------------------------- pooled connection
+
+PooledConnection::PooledConnection(Database* owner, std::unique_ptr<Connection> connection)
+    : owner_(owner), connection_(std::move(connection)) {}
+
+PooledConnection::PooledConnection(PooledConnection&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)), connection_(std::move(other.connection_)) {}
+
+PooledConnection& PooledConnection::operator=(PooledConnection&& other) noexcept {
+    if (this != &other) {
+        give_back();
+        owner_ = std::exchange(other.owner_, nullptr);
+        connection_ = std::move(other.connection_);
+    }
+    return *this;
+}
+
+PooledConnection::~PooledConnection() {
+    give_back();
+}
+
+void PooledConnection::give_back() noexcept {
+    if (connection_ && owner_ != nullptr) owner_->give_back(std::move(connection_));
+    connection_.reset();
+    owner_ = nullptr;
+}
+
+void PooledConnection::discard() noexcept {
+    connection_.reset();
+    owner_ = nullptr;
+}
+
+// -------------------------------------------------------------------------------- database
+
+Database::Database(DatabaseOptions options, const time::Clock& clock)
+    : options_(std::move(options)), clock_(clock) {}
+
+Database::~Database() = default;
+
+Result<std::unique_ptr<Database>> Database::open(DatabaseOptions options,
+                                                 const time::Clock& clock) {
+    if (options.file.empty()) return Failure::internal("opening database: no file given");
+    // Nothing is opened yet: the first connection creates the file and switches it to WAL, so a
+    // damaged file is reported by the first use (at start-up, the migration run).
+    return std::unique_ptr<Database>(new Database(std::move(options), clock));
+}
+
+Result<PooledConnection> Database::connection() {
+    {
+        std::lock_guard guard(pool_mutex_);
+        if (!idle_.empty()) {
+            std::unique_ptr<Connection> connection = std::move(idle_.back());
+            idle_.pop_back();
+            return PooledConnection(this, std::move(connection));
+        }
+    }
+    // Opening happens outside the pool's mutex: it touches the file and may wait on it.
+    auto opened = Connection::open(options_.file);
+    if (!opened) return opened.error();
+    return PooledConnection(this, std::move(*opened));
+}
+
+void Database::give_back(std::unique_ptr<Connection> connection) noexcept {
+    // A connection that still has a transaction open (a caller's own BEGIN) is not trusted.
+    if (connection->in_transaction()) return;
+    std::lock_guard guard(pool_mutex_);
+    if (idle_.size() < options_.max_idle_connections) idle_.push_back(std::move(connection));
+}
+
+std::size_t Database::idle_connection_count() const {
+    std::lock_guard guard(pool_mutex_);
+    return idle_.size();
+}
+
+Result<Transaction> Database::begin() {
+    std::unique_lock<FifoLock> lock(write_lock_, std::defer_lock);
+    if (!lock.try_lock_for(options_.write_lock_timeout)) {
+        Failure failure =
+            Failure::internal("waiting for the database write lock: not granted within " +
+                              std::to_string(options_.write_lock_timeout.count()) + " ms");
+        failure.code = std::string(kWriteLockTimeout);
+        return failure;
+    }
+    auto lease = connection();
+    if (!lease) return lease.error();
+    if (auto begun = lease->get().exec("BEGIN IMMEDIATE"); !begun) return begun.error();
+    return Transaction(std::move(*lease), std::move(lock), clock_.now());
+}
+
+} // namespace bilumo::database

@@ -1,0 +1,62 @@
+#include "framework/database/transaction.hpp"
+
+#include "framework/time/time_text.hpp"
+
+#include <utility>
+
+namespace bilumo::database {
+
+Transaction::Transaction(PooledConnection lease, std::unique_lock<FifoLock> lock,
+                         time::TimePoint now)
+    : lease_(std::move(lease)), lock_(std::move(lock)), now_(now), now_text_(time::to_stored(now)),
+      open_(true) {}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : lease_(std::move(other.lease_)), lock_(std::move(other.lock_)), now_(other.now_),
+      now_text_(std::move(other.now_text_)), hooks_(std::move(other.hooks_)),
+      open_(std::exchange(other.open_, false)) {}
+
+Transaction::~Transaction() {
+    rollback();
+}
+
+void Transaction::after_commit(std::function<void()> hook) {
+    if (hook) hooks_.push_back(std::move(hook));
+}
+
+Result<void> Transaction::commit() {
+    if (!open_) return Failure::internal("committing a transaction that is no longer open");
+    if (auto committed = lease_->exec("COMMIT"); !committed) {
+        Failure failure = committed.error();
+        failure.detail = "committing: " + failure.detail;
+        rollback();
+        return failure;
+    }
+    open_ = false;
+    finish();
+    // The lock is released first: hooks (publishing, ...) must not hold up the next writer.
+    auto hooks = std::move(hooks_);
+    hooks_.clear();
+    for (auto& hook : hooks) hook();
+    return ok();
+}
+
+void Transaction::rollback() noexcept {
+    hooks_.clear();
+    if (!open_) return;
+    open_ = false;
+    // A failed statement may already have ended the transaction; ROLLBACK then fails harmlessly.
+    if (lease_->in_transaction() && !lease_->exec("ROLLBACK")) {
+        lease_.discard(); // the connection's state is unknown: do not hand it out again
+    }
+    finish();
+}
+
+void Transaction::finish() noexcept {
+    if (lease_.valid()) {
+        PooledConnection returned = std::move(lease_);
+    }
+    if (lock_.owns_lock()) lock_.unlock();
+}
+
+} // namespace bilumo::database

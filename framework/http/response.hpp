@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/http/headers.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace bilumo::framework::http {
+
+// A file the transport streams from disk in pieces, so a large file never sits in memory.
+// The transport opens the file when it sends the answer and takes Content-Length from the file it
+// opened; `size` is what the producer saw and serves callers that want to know it beforehand.
+struct FileBody {
+    std::filesystem::path path;
+    std::uint64_t size = 0;
+};
+
+// No body and, for 1xx, 204 and 304, no Content-Length either; other statuses send
+// "Content-Length: 0".
+struct NoBody {};
+
+// One answer, with nothing of the wire library in it. The transport owns the framing headers:
+// Content-Length and Transfer-Encoding set here are replaced, and Date is added. A handler ends
+// the connection after the answer by setting "Connection: close".
+struct Response {
+    int status = 200;
+    Headers headers;
+    std::variant<std::string, FileBody, NoBody> body;
+
+    static Response text(int status, std::string body,
+                         std::string_view content_type = "text/plain; charset=utf-8");
+    static Response empty(int status);
+    static Response file(std::filesystem::path path, std::uint64_t size, std::string_view content_type);
+
+    // The size the body will have on the wire; for a file, its recorded size.
+    [[nodiscard]] std::uint64_t body_size() const;
+    // True when the handler asked for the connection to end after this answer.
+    [[nodiscard]] bool closes_connection() const;
+};
+
+}  // namespace bilumo::framework::http

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "framework/http/request.hpp"
+#include "framework/http/response.hpp"
+#include "framework/result.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace bilumo::framework::http {
+
+// Answers one request. Runs on the worker pool, never on an I/O thread, so it may block on the
+// database or hash a password. An exception escaping it is logged and answered 500.
+using Handler = std::function<Response(Request&)>;
+
+// Receives one line per transport-level fault (a handler that threw, a failed accept).
+using ErrorSink = std::function<void(std::string_view)>;
+
+struct ServerOptions {
+    std::string address = "0.0.0.0";
+    std::uint16_t port = 0;  // 0 picks a free port; read it back with Server::port()
+    int io_threads = 2;
+    int worker_threads = 8;  // handlers running at once; further requests wait their turn
+
+    std::chrono::milliseconds header_timeout{10'000};  // from the first byte (or accept) to the end of the headers
+    std::chrono::milliseconds idle_timeout{75'000};    // a kept-alive connection waiting for its next request
+    std::chrono::milliseconds body_timeout{30'000};    // longest silence while a request body arrives
+    std::chrono::milliseconds write_timeout{30'000};   // longest stall while the client takes an answer
+
+    std::uint32_t max_header_bytes = 32 * 1024;     // larger headers: 431
+    std::uint64_t max_body_bytes = 25 * 1024 * 1024;  // larger bodies: 413 and the connection closes
+
+    ErrorSink error_sink;  // empty: lines go to stderr
+};
+
+// The HTTP/1.1 transport: keep-alive, pipelining, HEAD (see Request), request limits and
+// time-outs. Everything above it (routing, sessions, pages) sees only Request and Response.
+class Server {
+  public:
+    Server(ServerOptions options, Handler handler);
+    ~Server();  // stops and joins if still running
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds and listens. Fails (internal, with the system's message) when the address cannot be
+    // parsed or bound, for instance because the port is taken.
+    [[nodiscard]] Result<void> listen();
+    // The bound port; meaningful after a successful listen().
+    [[nodiscard]] std::uint16_t port() const;
+
+    // Serves on the calling thread plus io_threads - 1 more until stop() is called (or the token is
+    // stopped), then returns once every connection is closed and every thread joined. Returns at
+    // once when not listening or already stopped.
+    void run();
+    void run(std::stop_token token);
+
+    // Stops accepting, closes idle connections at once and busy ones after their current answer.
+    // Safe from any thread, also before run() and more than once.
+    void stop();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace bilumo::framework::http

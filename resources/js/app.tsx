@@ -1,0 +1,48 @@
+import '@/css/app.css';
+
+import { createInertiaApp, type ResolvedComponent } from '@inertiajs/react';
+import type { ComponentType, ReactNode } from 'react';
+import AppFrame from '@/components/frame/app-frame';
+import MarketingFrame from '@/components/frame/marketing-frame';
+import { documentTitle } from '@/lib/document-title';
+
+type PageModule = { default: ResolvedComponent };
+type Frame = ComponentType<{ children?: ReactNode }>;
+
+// One lazy loader per page, so each page is its own chunk fetched on first use and the first
+// paint carries only the shell. Tests beside the pages are not pages.
+const pages = import.meta.glob<PageModule>(['./pages/**/*.tsx', '!./pages/**/*.test.tsx']);
+
+/** Loads the page component named by the server; the name is its path under pages/. */
+export async function resolvePage(name: string): Promise<ResolvedComponent> {
+  const load = pages[`./pages/${name}.tsx`];
+  if (!load) throw new Error(`Page not found: ${name}`);
+  return (await load()).default;
+}
+
+/**
+ * The frame around a page. Inertia keeps it mounted while visits stay within the same frame,
+ * so the navigation does not flicker between screens.
+ */
+export function frameFor(name: string): Frame | null {
+  if (name.startsWith('Auth/') || name === 'Error' || name === 'Receipt') return null;
+  if (name.startsWith('Marketing/')) return MarketingFrame;
+  return AppFrame;
+}
+
+function showStartFailure(element: HTMLElement, error: unknown) {
+  console.error(error);
+  element.textContent = error instanceof Error ? error.message : String(error);
+}
+
+const mountPoint = typeof document === 'undefined' ? null : document.getElementById('app');
+
+// Tests import this module for the functions above; only a real page has the mount point.
+if (mountPoint) {
+  createInertiaApp({
+    resolve: resolvePage,
+    layout: frameFor,
+    title: documentTitle,
+    progress: { delay: 150, color: '#1f55eb' },
+  }).catch((error: unknown) => showStartFailure(mountPoint, error));
+}
