@@ -42,7 +42,8 @@ auto map_user = [](const bilumo::database::Statement& row) { return user_from_ro
 
 } // namespace
 
-Result<std::optional<User>> find_user(bilumo::database::Connection& connection, std::int64_t id) {
+Result<std::optional<User>> find_user_including_inactive(bilumo::database::Connection& connection,
+                                                         std::int64_t id) {
     return ss::query_one(connection, "SELECT " + user_columns() + " FROM users WHERE users.id = ?",
                          map_user, id);
 }

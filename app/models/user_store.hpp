@@ -20,8 +20,8 @@ namespace bilumo::app::models {
                                          int first_column = 0);
 
 // The user with that id, active or not (staff management edits deactivated staff).
-[[nodiscard]] Result<std::optional<User>> find_user(bilumo::database::Connection& connection,
-                                                    std::int64_t id);
+[[nodiscard]] Result<std::optional<User>>
+find_user_including_inactive(bilumo::database::Connection& connection, std::int64_t id);
 
 // The user with that id only while active: restoring a session must not sign in a deactivated user.
 [[nodiscard]] Result<std::optional<User>> find_active_user(bilumo::database::Connection& connection,

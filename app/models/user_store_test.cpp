@@ -40,8 +40,8 @@ TEST_F(UserStore, EmptyPasswordAndLocaleTakeDefaultsAndHiddenFieldsRoundTrip) {
     full.locale = "en";
     full.remember_token = "token";
     full.invited_at = database_.clock().now();
-    User read_back =
-        *must(find_user(*read(), write([&](auto& tx) { return insert_user(tx, full); }).id));
+    User read_back = *must(find_user_including_inactive(
+        *read(), write([&](auto& tx) { return insert_user(tx, full); }).id));
     EXPECT_EQ(read_back.password_hash, "$2y$12$hash");
     EXPECT_EQ(read_back.pin_hash, "$2y$12$pin");
     EXPECT_EQ(read_back.pin_length, 6);
@@ -70,7 +70,7 @@ TEST_F(UserStore, FindersSkipDeactivatedUsers) {
     User active = add("dewi@example.com");
     User inactive = add("budi@example.com", false);
 
-    EXPECT_TRUE(must(find_user(*read(), inactive.id)).has_value());
+    EXPECT_TRUE(must(find_user_including_inactive(*read(), inactive.id)).has_value());
     EXPECT_FALSE(must(find_active_user(*read(), inactive.id)).has_value());
     EXPECT_EQ(must(find_active_user(*read(), active.id))->id, active.id);
     EXPECT_FALSE(must(find_active_user(*read(), 9999)).has_value());

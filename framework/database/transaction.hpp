@@ -28,6 +28,7 @@ class Transaction {
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
 
+    // The transaction's connection; only while is_open().
     [[nodiscard]] Connection& connection() const { return lease_.get(); }
     // The instant the transaction began (the clock is read once).
     [[nodiscard]] time::TimePoint now() const { return now_; }

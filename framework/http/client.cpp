@@ -54,16 +54,17 @@ std::string host_header(const std::string& host, std::uint16_t port) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 struct Client::State {
     State(std::string host_in, std::uint16_t port_in) : host(std::move(host_in)), port(port_in) {}
 
-    Result<ClientResponse> request(std::string_view method, std::string_view target, const Headers& headers,
-                                   std::string_view body, std::chrono::milliseconds timeout);
+    Result<ClientResponse> request(std::string_view method, std::string_view target,
+                                   const Headers& headers, std::string_view body,
+                                   std::chrono::milliseconds timeout);
     Attempt attempt(const bhttp::request<bhttp::string_body>& message, Clock::time_point deadline);
-    net::awaitable<void> exchange(const bhttp::request<bhttp::string_body>& message, Clock::time_point deadline,
-                                  Attempt& outcome);
+    net::awaitable<void> exchange(const bhttp::request<bhttp::string_body>& message,
+                                  Clock::time_point deadline, Attempt& outcome);
     void disconnect();
 
     std::string host;
@@ -92,7 +93,8 @@ net::awaitable<void> Client::State::exchange(const bhttp::request<bhttp::string_
         // Numeric hosts never reach the resolver; "localhost" comes from the hosts file at once.
         error_code error;
         tcp::resolver resolver{io};
-        auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, error);
+        auto endpoints =
+            resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, error);
         if (error) {
             outcome.result = Failure::internal("resolving " + host + ": " + error.message());
             co_return;
@@ -103,7 +105,8 @@ net::awaitable<void> Client::State::exchange(const bhttp::request<bhttp::string_
         (void)endpoint;
         if (connect_error) {
             disconnect();
-            outcome.result = Failure::internal("connecting to " + where + ": " + connect_error.message());
+            outcome.result =
+                Failure::internal("connecting to " + where + ": " + connect_error.message());
             co_return;
         }
     }
@@ -141,11 +144,13 @@ net::awaitable<void> Client::State::exchange(const bhttp::request<bhttp::string_
     outcome.result = std::move(response);
 }
 
-Attempt Client::State::attempt(const bhttp::request<bhttp::string_body>& message, Clock::time_point deadline) {
+Attempt Client::State::attempt(const bhttp::request<bhttp::string_body>& message,
+                               Clock::time_point deadline) {
     Attempt outcome;
     std::exception_ptr failure;
     io.restart();
-    net::co_spawn(io, exchange(message, deadline, outcome), [&](std::exception_ptr error) { failure = error; });
+    net::co_spawn(io, exchange(message, deadline, outcome),
+                  [&](std::exception_ptr error) { failure = error; });
     io.run();
     if (failure) {
         // Only a bug gets here (bad_alloc, a throwing allocator); report it like any other failure.
@@ -171,8 +176,10 @@ Result<ClientResponse> Client::State::request(std::string_view method, std::stri
     message.target(target.empty() ? std::string_view("/") : target);
     message.version(11);
     for (const auto& field : headers) message.insert(field.name, field.value);
-    if (message.find(bhttp::field::host) == message.end()) message.set(bhttp::field::host, host_header(host, port));
-    if (message.find(bhttp::field::user_agent) == message.end()) message.set(bhttp::field::user_agent, "bilumo");
+    if (message.find(bhttp::field::host) == message.end())
+        message.set(bhttp::field::host, host_header(host, port));
+    if (message.find(bhttp::field::user_agent) == message.end())
+        message.set(bhttp::field::user_agent, "bilumo");
     message.body() = std::string(body);
     if (!body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
         message.content_length(body.size());
@@ -184,12 +191,14 @@ Result<ClientResponse> Client::State::request(std::string_view method, std::stri
     return std::move(*outcome.result);
 }
 
-Client::Client(std::string host, std::uint16_t port) : state_(std::make_unique<State>(std::move(host), port)) {}
+Client::Client(std::string host, std::uint16_t port)
+    : state_(std::make_unique<State>(std::move(host), port)) {}
 
 Client::~Client() = default;
 
-Result<ClientResponse> Client::request(std::string_view method, std::string_view target, const Headers& headers,
-                                       std::string_view body, std::chrono::milliseconds timeout) {
+Result<ClientResponse> Client::request(std::string_view method, std::string_view target,
+                                       const Headers& headers, std::string_view body,
+                                       std::chrono::milliseconds timeout) {
     return state_->request(method, target, headers, body, timeout);
 }
 
@@ -203,14 +212,19 @@ Result<ClientResponse> get(std::string_view host, std::uint16_t port, std::strin
 
 Result<ClientResponse> get(std::string_view url, std::chrono::milliseconds timeout) {
     auto parsed = boost::urls::parse_uri(url);
-    if (!parsed) return Failure::internal("invalid URL \"" + std::string(url) + "\": " + parsed.error().message());
-    if (parsed->scheme() != "http") return Failure::internal("unsupported URL scheme in \"" + std::string(url) + "\"");
+    if (!parsed)
+        return Failure::internal("invalid URL \"" + std::string(url) +
+                                 "\": " + parsed.error().message());
+    if (parsed->scheme() != "http")
+        return Failure::internal("unsupported URL scheme in \"" + std::string(url) + "\"");
     const auto host = parsed->host_address();
     if (host.empty()) return Failure::internal("URL without a host: \"" + std::string(url) + "\"");
     const std::uint16_t port = parsed->has_port() ? parsed->port_number() : 80;
-    if (parsed->has_port() && port == 0) return Failure::internal("invalid port in \"" + std::string(url) + "\"");
+    if (parsed->has_port() && port == 0)
+        return Failure::internal("invalid port in \"" + std::string(url) + "\"");
     const std::string target(parsed->encoded_target());
-    return get(host, port, target.empty() ? std::string_view("/") : std::string_view(target), timeout);
+    return get(host, port, target.empty() ? std::string_view("/") : std::string_view(target),
+               timeout);
 }
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

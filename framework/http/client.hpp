@@ -22,7 +22,8 @@ struct ClientResponse {
 // (internal, with the reason) on a bad URL, a refused connection or the time-out. Any status
 // counts as an answer; callers decide what "up" means.
 [[nodiscard]] Result<ClientResponse> get(std::string_view url, std::chrono::milliseconds timeout);
-[[nodiscard]] Result<ClientResponse> get(std::string_view host, std::uint16_t port, std::string_view target,
+[[nodiscard]] Result<ClientResponse> get(std::string_view host, std::uint16_t port,
+                                         std::string_view target,
                                          std::chrono::milliseconds timeout);
 
 // A client for one host that keeps its connection open between requests. When a kept connection
@@ -46,4 +47,4 @@ class Client {
     std::unique_ptr<State> state_;
 };
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -50,6 +50,11 @@ TEST(ClientTest, GetReadsStatusHeadersAndBody) {
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(missing->status, 404);
 
+    // The start-up probe names "localhost", which may resolve to ::1 before 127.0.0.1.
+    auto by_name = get("http://localhost:" + std::to_string(server.port()) + "/up", 1s);
+    ASSERT_TRUE(by_name.has_value()) << by_name.error().message();
+    EXPECT_EQ(by_name->status, 200);
+
     auto root = get(base, 1s);
     ASSERT_TRUE(root.has_value());
     EXPECT_EQ(root->body, "/");
@@ -92,9 +97,10 @@ TEST(ClientTest, GetFailsWithoutAnAnswer) {
 TEST(ClientTest, SendsMethodHeadersAndBody) {
     RunningServer server([](Request& request) {
         return Response::text(200, request.method + " " + request.target + " " +
-                                       std::string(request.header("Content-Type").value_or("-")) + " " +
-                                       std::string(request.header("Content-Length").value_or("-")) + " " +
-                                       request.body);
+                                       std::string(request.header("Content-Type").value_or("-")) +
+                                       " " +
+                                       std::string(request.header("Content-Length").value_or("-")) +
+                                       " " + request.body);
     });
     Client client("127.0.0.1", server.port());
     Headers headers;
@@ -140,5 +146,5 @@ TEST(ClientTest, FailsWhenTheServerIsGoneForGood) {
     EXPECT_FALSE(client.request("GET", "/", {}, {}, 1s).has_value());
 }
 
-}  // namespace
-}  // namespace bilumo::framework::http
+} // namespace
+} // namespace bilumo::framework::http

@@ -6,7 +6,9 @@ namespace bilumo::framework::http {
 
 namespace {
 
-char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view trim(std::string_view text) noexcept {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -14,11 +16,11 @@ std::string_view trim(std::string_view text) noexcept {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::optional<std::string_view> Headers::get(std::string_view name) const {
@@ -41,20 +43,23 @@ void Headers::add(std::string name, std::string value) {
 }
 
 void Headers::set(std::string_view name, std::string value) {
-    auto first = std::find_if(fields_.begin(), fields_.end(),
-                              [&](const Header& field) { return equals_ignoring_case(field.name, name); });
+    auto first = std::find_if(fields_.begin(), fields_.end(), [&](const Header& field) {
+        return equals_ignoring_case(field.name, name);
+    });
     if (first == fields_.end()) {
         fields_.push_back({std::string(name), std::move(value)});
         return;
     }
     first->value = std::move(value);
-    auto rest = std::remove_if(std::next(first), fields_.end(),
-                               [&](const Header& field) { return equals_ignoring_case(field.name, name); });
+    auto rest = std::remove_if(std::next(first), fields_.end(), [&](const Header& field) {
+        return equals_ignoring_case(field.name, name);
+    });
     fields_.erase(rest, fields_.end());
 }
 
 std::size_t Headers::remove(std::string_view name) {
-    return std::erase_if(fields_, [&](const Header& field) { return equals_ignoring_case(field.name, name); });
+    return std::erase_if(
+        fields_, [&](const Header& field) { return equals_ignoring_case(field.name, name); });
 }
 
 bool has_token(std::string_view list, std::string_view token) noexcept {
@@ -68,4 +73,4 @@ bool has_token(std::string_view list, std::string_view token) noexcept {
     return false;
 }
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -49,4 +49,4 @@ class Headers {
 // ignoring case and surrounding spaces.
 [[nodiscard]] bool has_token(std::string_view list, std::string_view token) noexcept;
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

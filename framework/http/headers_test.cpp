@@ -52,5 +52,5 @@ TEST(HeadersTest, HasTokenReadsCommaSeparatedLists) {
     }
 }
 
-}  // namespace
-}  // namespace bilumo::framework::http
+} // namespace
+} // namespace bilumo::framework::http

@@ -10,4 +10,4 @@ std::optional<std::string> percent_decode(std::string_view text) {
     return checked->decode();
 }
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -11,4 +11,4 @@ namespace bilumo::framework::http {
 // The result may contain any byte, NUL and "/" included: callers that build file paths must check.
 [[nodiscard]] std::optional<std::string> percent_decode(std::string_view text);
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -4,7 +4,9 @@
 
 namespace bilumo::framework::http {
 
-std::optional<std::string> Request::decoded_path() const { return percent_decode(path); }
+std::optional<std::string> Request::decoded_path() const {
+    return percent_decode(path);
+}
 
 SplitTarget split_target(std::string_view target) {
     if (const auto fragment = target.find('#'); fragment != std::string_view::npos) {
@@ -15,7 +17,8 @@ SplitTarget split_target(std::string_view target) {
         if (const auto scheme_end = target.find("://"); scheme_end != std::string_view::npos) {
             target.remove_prefix(scheme_end + 3);
             const auto path_start = target.find_first_of("/?");
-            target = path_start == std::string_view::npos ? std::string_view{} : target.substr(path_start);
+            target = path_start == std::string_view::npos ? std::string_view{}
+                                                          : target.substr(path_start);
         }
     }
     SplitTarget split;
@@ -26,4 +29,4 @@ SplitTarget split_target(std::string_view target) {
     return split;
 }
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -15,10 +15,10 @@ namespace bilumo::framework::http {
 // of the handler's answer, Content-Length included, and drops its body. A router therefore matches
 // HEAD against GET routes and handlers never need to special-case it.
 struct Request {
-    std::string method;  // upper case: "GET", "POST", ...
-    std::string target;  // the request-target exactly as sent: "/a%20b?x=1"
-    std::string path;    // the path part of the target, still percent-encoded: "/a%20b"
-    std::string query;   // after the "?", without it, still encoded; empty when there is none
+    std::string method; // upper case: "GET", "POST", ...
+    std::string target; // the request-target exactly as sent: "/a%20b?x=1"
+    std::string path;   // the path part of the target, still percent-encoded: "/a%20b"
+    std::string query;  // after the "?", without it, still encoded; empty when there is none
     Headers headers;
     std::string body;
 
@@ -27,7 +27,7 @@ struct Request {
     std::string peer_address;
     std::uint16_t peer_port = 0;
 
-    int version = 11;  // 10 or 11
+    int version = 11; // 10 or 11
     bool keep_alive = true;
 
     [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const {
@@ -46,4 +46,4 @@ struct SplitTarget {
 // only its path and query; an authority-only or empty path becomes "/". "*" stays "*".
 [[nodiscard]] SplitTarget split_target(std::string_view target);
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

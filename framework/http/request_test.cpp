@@ -58,5 +58,5 @@ TEST(RequestTest, PercentDecodeRefusesMalformedEscapes) {
     EXPECT_EQ(request.decoded_path(), std::nullopt);
 }
 
-}  // namespace
-}  // namespace bilumo::framework::http
+} // namespace
+} // namespace bilumo::framework::http

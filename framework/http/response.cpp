@@ -19,7 +19,8 @@ Response Response::empty(int status) {
     return response;
 }
 
-Response Response::file(std::filesystem::path path, std::uint64_t size, std::string_view content_type) {
+Response Response::file(std::filesystem::path path, std::uint64_t size,
+                        std::string_view content_type) {
     Response response;
     response.headers.set("Content-Type", std::string(content_type));
     response.body = FileBody{std::move(path), size};
@@ -39,4 +40,4 @@ bool Response::closes_connection() const {
     return false;
 }
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -33,7 +33,8 @@ struct Response {
     static Response text(int status, std::string body,
                          std::string_view content_type = "text/plain; charset=utf-8");
     static Response empty(int status);
-    static Response file(std::filesystem::path path, std::uint64_t size, std::string_view content_type);
+    static Response file(std::filesystem::path path, std::uint64_t size,
+                         std::string_view content_type);
 
     // The size the body will have on the wire; for a file, its recorded size.
     [[nodiscard]] std::uint64_t body_size() const;
@@ -41,4 +42,4 @@ struct Response {
     [[nodiscard]] bool closes_connection() const;
 };
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

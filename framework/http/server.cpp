@@ -59,17 +59,24 @@ constexpr std::chrono::seconds kLingerTime{2};
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-bool is_bodiless_status(int status) { return status / 100 == 1 || status == 204 || status == 304; }
+bool is_bodiless_status(int status) {
+    return status / 100 == 1 || status == 204 || status == 304;
+}
 
 // The status line needs some text; Beast would otherwise print "<unknown-status>".
 std::string_view status_line_reason(int status) {
     if (auto phrase = reason_phrase(status); !phrase.empty()) return phrase;
     switch (status / 100) {
-    case 1: return "Informational";
-    case 2: return "Success";
-    case 3: return "Redirection";
-    case 4: return "Client Error";
-    default: return "Server Error";
+    case 1:
+        return "Informational";
+    case 2:
+        return "Success";
+    case 3:
+        return "Redirection";
+    case 4:
+        return "Client Error";
+    default:
+        return "Server Error";
     }
 }
 
@@ -88,13 +95,15 @@ bool is_valid_field(std::string_view name, std::string_view value) {
 }
 
 bool is_framing_field(std::string_view name) {
-    return equals_ignoring_case(name, "Content-Length") || equals_ignoring_case(name, "Transfer-Encoding") ||
+    return equals_ignoring_case(name, "Content-Length") ||
+           equals_ignoring_case(name, "Transfer-Encoding") ||
            equals_ignoring_case(name, "Connection");
 }
 
 // IMF-fixdate, e.g. "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string http_date(std::chrono::system_clock::time_point now) {
-    static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed",
+                                                      "Thu", "Fri", "Sat"};
     static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
@@ -103,10 +112,11 @@ std::string http_date(std::chrono::system_clock::time_point now) {
     const std::chrono::weekday weekday{days};
     const std::chrono::hh_mm_ss time{seconds - days};
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%s, %02u %s %04d %02d:%02d:%02d GMT", kDays[weekday.c_encoding()],
-                  static_cast<unsigned>(date.day()), kMonths[static_cast<unsigned>(date.month()) - 1],
-                  static_cast<int>(date.year()), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+    std::snprintf(text.data(), text.size(), "%s, %02u %s %04d %02d:%02d:%02d GMT",
+                  kDays[weekday.c_encoding()], static_cast<unsigned>(date.day()),
+                  kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     return text.data();
 }
 
@@ -125,15 +135,16 @@ bool is_disconnect(const error_code& error) {
            error == net::error::operation_aborted || error == beast::error::timeout;
 }
 
-}  // namespace
+} // namespace
 
 struct Server::State {
     class Connection;
 
     State(ServerOptions options_in, Handler handler_in)
-        : options(std::move(options_in)), handler(std::move(handler_in)), io(std::max(1, options.io_threads)),
-          workers(static_cast<std::size_t>(std::max(1, options.worker_threads))), acceptor(io),
-          keep_running(io.get_executor()) {}
+        : options(std::move(options_in)), handler(std::move(handler_in)),
+          io(std::max(1, options.io_threads)),
+          workers(static_cast<std::size_t>(std::max(1, options.worker_threads))),
+          acceptor(net::make_strand(io)), keep_running(io.get_executor()) {}
 
     void log(std::string_view line) const {
         if (options.error_sink) {
@@ -154,7 +165,7 @@ struct Server::State {
     tcp::acceptor acceptor;
     std::uint16_t bound_port = 0;
 
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex; // guards everything below
     std::condition_variable finished;
     std::optional<net::executor_work_guard<net::io_context::executor_type>> keep_running;
     bool listening = false;
@@ -220,7 +231,7 @@ class Server::State::Connection : public std::enable_shared_from_this<Connection
 };
 
 net::awaitable<void> Server::State::Connection::serve(std::shared_ptr<Connection> self) {
-    (void)self;  // keeps the connection alive for as long as this coroutine runs
+    (void)self; // keeps the connection alive for as long as this coroutine runs
     bool first = true;
     for (;;) {
         const auto outcome = co_await serve_one(first);
@@ -235,7 +246,8 @@ net::awaitable<void> Server::State::Connection::serve(std::shared_ptr<Connection
     stream_.close();
 }
 
-net::awaitable<Server::State::Connection::Outcome> Server::State::Connection::serve_one(bool first) {
+net::awaitable<Server::State::Connection::Outcome>
+Server::State::Connection::serve_one(bool first) {
     phase_ = Phase::reading;
     if (stop_requested_) co_return Outcome::close;
 
@@ -300,14 +312,15 @@ net::awaitable<bool> Server::State::Connection::read_body(Parser& parser) {
     const auto expect = parser.get()[bhttp::field::expect];
     if (parser.get().version() == 11 && equals_ignoring_case(expect, "100-continue")) {
         stream_.expires_after(server_.options.write_timeout);
-        auto [error, written] =
-            co_await net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()), kNoThrow);
+        auto [error, written] = co_await net::async_write(
+            stream_, net::buffer(kContinue.data(), kContinue.size()), kNoThrow);
         (void)written;
         if (error) co_return false;
     }
     while (!parser.is_done()) {
         stream_.expires_after(server_.options.body_timeout);
-        auto [error, received] = co_await bhttp::async_read_some(stream_, buffer_, parser, kNoThrow);
+        auto [error, received] =
+            co_await bhttp::async_read_some(stream_, buffer_, parser, kNoThrow);
         (void)received;
         if (!error) continue;
         if (stop_requested_ || is_disconnect(error)) {
@@ -347,7 +360,8 @@ Response Server::State::Connection::call_handler(Request& request) {
         if (server_.handler) return server_.handler(request);
         return Response::text(404, "Not Found");
     } catch (const std::exception& failure) {
-        server_.log("http: " + request.method + " " + request.target + ": handler failed: " + failure.what());
+        server_.log("http: " + request.method + " " + request.target +
+                    ": handler failed: " + failure.what());
     } catch (...) {
         server_.log("http: " + request.method + " " + request.target + ": handler failed");
     }
@@ -359,29 +373,32 @@ Response Server::State::Connection::call_handler(Request& request) {
 net::awaitable<Response> Server::State::Connection::run_handler(Request request) {
     co_return co_await net::async_initiate<const net::use_awaitable_t<>, void(Response)>(
         [this, &request](auto completion) {
-            auto work = net::make_work_guard(net::get_associated_executor(completion, stream_.get_executor()));
-            net::post(server_.workers, [this, request = std::move(request), completion = std::move(completion),
-                                        work = std::move(work)]() mutable {
-                auto response = call_handler(request);
-                auto executor = work.get_executor();
-                net::dispatch(executor, [completion = std::move(completion),
-                                         response = std::move(response)]() mutable {
-                    std::move(completion)(std::move(response));
-                });
-                work.reset();
-            });
+            auto work = net::make_work_guard(
+                net::get_associated_executor(completion, stream_.get_executor()));
+            net::post(server_.workers,
+                      [this, request = std::move(request), completion = std::move(completion),
+                       work = std::move(work)]() mutable {
+                          auto response = call_handler(request);
+                          auto executor = work.get_executor();
+                          net::dispatch(executor, [completion = std::move(completion),
+                                                   response = std::move(response)]() mutable {
+                              std::move(completion)(std::move(response));
+                          });
+                          work.reset();
+                      });
         },
         net::use_awaitable);
 }
 
 net::awaitable<bool> Server::State::Connection::send(Response response, bool head, bool keep_alive,
-                                                      unsigned version) {
+                                                     unsigned version) {
     const bool valid_status = response.status >= 100 && response.status <= 599;
     bool valid_fields = true;
-    for (const auto& field : response.headers) valid_fields = valid_fields && is_valid_field(field.name, field.value);
+    for (const auto& field : response.headers)
+        valid_fields = valid_fields && is_valid_field(field.name, field.value);
     if (!valid_status || !valid_fields) {
-        server_.log("http: handler produced an invalid answer (status " + std::to_string(response.status) +
-                    (valid_fields ? ")" : ", malformed header)"));
+        server_.log("http: handler produced an invalid answer (status " +
+                    std::to_string(response.status) + (valid_fields ? ")" : ", malformed header)"));
         response = Response::text(500, "Internal Server Error");
     }
     if (is_bodiless_status(response.status)) response.body = NoBody{};
@@ -426,7 +443,8 @@ net::awaitable<bool> Server::State::Connection::send(Response response, bool hea
 
 // Writes in pieces with the write time-out restarted on each, so only a stalled client is cut off.
 template <class Body>
-net::awaitable<bool> Server::State::Connection::write_message(bhttp::response<Body>& message, bool head) {
+net::awaitable<bool> Server::State::Connection::write_message(bhttp::response<Body>& message,
+                                                              bool head) {
     bhttp::response_serializer<Body> serializer{message};
     if (head) {
         serializer.split(true);
@@ -473,7 +491,8 @@ net::awaitable<void> Server::State::accept_loop() {
         auto [error, socket] = co_await acceptor.async_accept(net::make_strand(io), kNoThrow);
         if (!acceptor.is_open() || error == net::error::operation_aborted) co_return;
         if (error) {
-            // Out of descriptors, most likely: give closing connections a moment instead of spinning.
+            // Out of descriptors, most likely: give closing connections a moment instead of
+            // spinning.
             log("http: accepting a connection failed: " + error.message());
             pause.expires_after(std::chrono::milliseconds(50));
             co_await pause.async_wait(kNoThrow);
@@ -488,23 +507,24 @@ void Server::State::start_connection(tcp::socket socket) {
     std::uint64_t id = 0;
     {
         std::lock_guard lock(mutex);
-        if (stopping) return;  // the socket closes with the connection
+        if (stopping) return; // the socket closes with the connection
         id = next_connection++;
         connections.emplace(id, connection);
     }
-    net::co_spawn(connection->executor(), connection->serve(connection), [this, id](std::exception_ptr failure) {
-        if (failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& error) {
-                log(std::string("http: connection failed: ") + error.what());
-            } catch (...) {
-                log("http: connection failed");
-            }
-        }
-        std::lock_guard lock(mutex);
-        connections.erase(id);
-    });
+    net::co_spawn(connection->executor(), connection->serve(connection),
+                  [this, id](std::exception_ptr failure) {
+                      if (failure) {
+                          try {
+                              std::rethrow_exception(failure);
+                          } catch (const std::exception& error) {
+                              log(std::string("http: connection failed: ") + error.what());
+                          } catch (...) {
+                              log("http: connection failed");
+                          }
+                      }
+                      std::lock_guard lock(mutex);
+                      connections.erase(id);
+                  });
 }
 
 void Server::State::run_io() {
@@ -538,7 +558,8 @@ Result<void> Server::listen() {
     const std::string where = state.options.address + ":" + std::to_string(state.options.port);
     error_code error;
     const auto address = net::ip::make_address(state.options.address, error);
-    if (error) return Failure::internal("listening on " + where + ": invalid address: " + error.message());
+    if (error)
+        return Failure::internal("listening on " + where + ": invalid address: " + error.message());
     const tcp::endpoint endpoint{address, state.options.port};
 
     state.acceptor.open(endpoint.protocol(), error);
@@ -563,7 +584,9 @@ Result<void> Server::listen() {
     return ok();
 }
 
-std::uint16_t Server::port() const { return state_->bound_port; }
+std::uint16_t Server::port() const {
+    return state_->bound_port;
+}
 
 void Server::run() {
     auto& state = *state_;
@@ -572,11 +595,14 @@ void Server::run() {
         if (!state.listening || state.stopping || state.running) return;
         state.running = true;
     }
-    net::co_spawn(state.io, state.accept_loop(), [&state](std::exception_ptr failure) {
-        if (failure) state.log("http: the accept loop ended with an exception");
-    });
+    // The accept loop and stop()'s close share the acceptor's strand.
+    net::co_spawn(state.acceptor.get_executor(), state.accept_loop(),
+                  [&state](std::exception_ptr failure) {
+                      if (failure) state.log("http: the accept loop ended with an exception");
+                  });
     std::vector<std::thread> threads;
-    for (int i = 1; i < state.options.io_threads; ++i) threads.emplace_back([&state] { state.run_io(); });
+    for (int i = 1; i < state.options.io_threads; ++i)
+        threads.emplace_back([&state] { state.run_io(); });
     state.run_io();
     for (auto& thread : threads) thread.join();
     {
@@ -610,4 +636,4 @@ void Server::stop() {
     for (auto& connection : open) connection->shutdown();
 }
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -24,19 +24,24 @@ using ErrorSink = std::function<void(std::string_view)>;
 
 struct ServerOptions {
     std::string address = "0.0.0.0";
-    std::uint16_t port = 0;  // 0 picks a free port; read it back with Server::port()
+    std::uint16_t port = 0; // 0 picks a free port; read it back with Server::port()
     int io_threads = 2;
-    int worker_threads = 8;  // handlers running at once; further requests wait their turn
+    int worker_threads = 8; // handlers running at once; further requests wait their turn
 
-    std::chrono::milliseconds header_timeout{10'000};  // from the first byte (or accept) to the end of the headers
-    std::chrono::milliseconds idle_timeout{75'000};    // a kept-alive connection waiting for its next request
-    std::chrono::milliseconds body_timeout{30'000};    // longest silence while a request body arrives
-    std::chrono::milliseconds write_timeout{30'000};   // longest stall while the client takes an answer
+    // From the accept (or, on a kept-alive connection, the first byte) to the end of the headers.
+    std::chrono::milliseconds header_timeout{10'000};
+    // A kept-alive connection waiting for its next request.
+    std::chrono::milliseconds idle_timeout{75'000};
+    // Longest silence while a request body arrives, and longest stall while the client takes an
+    // answer; both restart with every piece, so big uploads and downloads over slow links pass.
+    std::chrono::milliseconds body_timeout{30'000};
+    std::chrono::milliseconds write_timeout{30'000};
 
-    std::uint32_t max_header_bytes = 32 * 1024;     // larger headers: 431
-    std::uint64_t max_body_bytes = 25 * 1024 * 1024;  // larger bodies: 413 and the connection closes
+    // Larger headers are answered 431; larger bodies 413, and then the connection closes.
+    std::uint32_t max_header_bytes = 32 * 1024;
+    std::uint64_t max_body_bytes = 25 * 1024 * 1024;
 
-    ErrorSink error_sink;  // empty: lines go to stderr
+    ErrorSink error_sink; // empty: lines go to stderr
 };
 
 // The HTTP/1.1 transport: keep-alive, pipelining, HEAD (see Request), request limits and
@@ -44,7 +49,7 @@ struct ServerOptions {
 class Server {
   public:
     Server(ServerOptions options, Handler handler);
-    ~Server();  // stops and joins if still running
+    ~Server(); // stops and joins if still running
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
@@ -69,4 +74,4 @@ class Server {
     std::unique_ptr<State> state_;
 };
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

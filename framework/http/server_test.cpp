@@ -21,7 +21,9 @@ using testing::RawConnection;
 using testing::RunningServer;
 using namespace std::chrono_literals;
 
-Response echo_path(Request& request) { return Response::text(200, request.path); }
+Response echo_path(Request& request) {
+    return Response::text(200, request.path);
+}
 
 std::optional<std::string> header_of(std::string_view response, std::string_view name) {
     const auto head_end = response.find("\r\n\r\n");
@@ -141,7 +143,8 @@ TEST(ServerTest, SlowHandlerDoesNotDelayOtherConnections) {
                 std::unique_lock lock(mutex);
                 slow_entered = true;
                 changed.notify_all();
-                released_by_others = changed.wait_for(lock, 30s, [&] { return fast_done == kFastRequests; });
+                released_by_others =
+                    changed.wait_for(lock, 30s, [&] { return fast_done == kFastRequests; });
                 return Response::text(200, "slow");
             }
             return Response::text(200, "fast");
@@ -183,8 +186,8 @@ TEST(ServerTest, OversizedBodyIsRefusedAndOthersAreStillServed) {
     const std::vector<Case> cases{
         {"declared length", "POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n"},
         {"chunks past the limit",
-         "POST /up HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" + std::string(1024, 'a') +
-             "\r\n400\r\n" + std::string(1024, 'b') + "\r\n0\r\n\r\n"},
+         "POST /up HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" +
+             std::string(1024, 'a') + "\r\n400\r\n" + std::string(1024, 'b') + "\r\n0\r\n\r\n"},
     };
     std::atomic<int> handled{0};
     ServerOptions options;
@@ -209,11 +212,12 @@ TEST(ServerTest, OversizedBodyIsRefusedAndOthersAreStillServed) {
         ASSERT_TRUE(other.has_value()) << other.error().message();
         EXPECT_EQ(other->body, "/other");
     }
-    EXPECT_EQ(handled.load(), static_cast<int>(cases.size()));  // only the "/other" requests
+    EXPECT_EQ(handled.load(), static_cast<int>(cases.size())); // only the "/other" requests
 
     // A body exactly at the limit is fine.
     RawConnection connection(server.port());
-    connection.send("POST /fits HTTP/1.1\r\nHost: x\r\nContent-Length: 1500\r\n\r\n" + std::string(1500, 'c'));
+    connection.send("POST /fits HTTP/1.1\r\nHost: x\r\nContent-Length: 1500\r\n\r\n" +
+                    std::string(1500, 'c'));
     EXPECT_EQ(RawConnection::status_of(connection.read_response()), 200);
 }
 
@@ -229,11 +233,13 @@ TEST(ServerTest, MalformedRequestsAreRefused) {
         {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400},
         {"target not a path", "GET index.html HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"bad Content-Length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n", 400},
-        {"two Content-Lengths", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+        {"two Content-Lengths",
+         "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+        {"bad chunk size", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
          400},
-        {"bad chunk size", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"unknown version", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", 400},
-        {"headers too large", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(3000, 'a') + "\r\n\r\n", 431},
+        {"headers too large",
+         "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(3000, 'a') + "\r\n\r\n", 431},
     };
     std::atomic<int> handled{0};
     ServerOptions options;
@@ -327,7 +333,8 @@ TEST(ServerTest, HandlerFaultsAreAnswered500AndLogged) {
         [](Request& request) -> Response {
             if (request.path == "/throws") throw std::runtime_error("database is on fire");
             auto response = Response::text(200, "ok");
-            if (request.path == "/splits") response.headers.set("X-Note", "a\r\nSet-Cookie: stolen=1");
+            if (request.path == "/splits")
+                response.headers.set("X-Note", "a\r\nSet-Cookie: stolen=1");
             if (request.path == "/status") response.status = 42;
             return response;
         },
@@ -349,7 +356,7 @@ TEST(ServerTest, HandlerFaultsAreAnswered500AndLogged) {
 TEST(ServerTest, SilentClientsAreDropped) {
     struct Case {
         const char* name;
-        std::string before;  // a full exchange to make the connection idle, or nothing
+        std::string before; // a full exchange to make the connection idle, or nothing
         std::string partial;
     };
     const std::vector<Case> cases{
@@ -378,7 +385,8 @@ TEST(ServerTest, SilentClientsAreDropped) {
 TEST(ServerTest, ExpectContinueGetsAnInterimAnswer) {
     RunningServer server([](Request& request) { return Response::text(200, request.body); });
     RawConnection connection(server.port());
-    connection.send("PUT /photo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+    connection.send(
+        "PUT /photo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
     EXPECT_EQ(RawConnection::status_of(connection.read_response(/*head_only=*/true)), 100);
     connection.send("data");
     const auto response = connection.read_response();
@@ -387,16 +395,16 @@ TEST(ServerTest, ExpectContinueGetsAnInterimAnswer) {
 }
 
 TEST(ServerTest, StreamsAFileBody) {
-    const auto folder = std::filesystem::temp_directory_path() / ("bilumo-http-file-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("bilumo-http-file-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     // Larger than any single write, so the answer goes out in many pieces.
     std::string content;
     for (int i = 0; content.size() < 300'000; ++i) content += std::to_string(i) + ",";
-    {
-        std::ofstream(folder / "big.bin", std::ios::binary) << content;
-    }
+    { std::ofstream(folder / "big.bin", std::ios::binary) << content; }
     RunningServer server([&](Request& request) {
-        if (request.path == "/gone") return Response::file(folder / "missing.bin", 10, "application/octet-stream");
+        if (request.path == "/gone")
+            return Response::file(folder / "missing.bin", 10, "application/octet-stream");
         return Response::file(folder / "big.bin", content.size(), "application/octet-stream");
     });
 
@@ -465,7 +473,7 @@ TEST(ServerTest, StopClosesIdleConnectionsAndLetsBusyOnesFinish) {
     const auto response = busy.read_response();
     EXPECT_EQ(RawConnection::body_of(response), "/busy");
     EXPECT_EQ(header_of(response, "Connection"), "close");
-    server->stop();  // run() returns: joins
+    server->stop(); // run() returns: joins
     EXPECT_THROW(RawConnection{server->port()}, std::runtime_error);
 }
 
@@ -483,5 +491,5 @@ TEST(ServerTest, RunReturnsWhenItsStopTokenIsStopped) {
     EXPECT_FALSE(get("127.0.0.1", server.port(), "/up", 10s).has_value());
 }
 
-}  // namespace
-}  // namespace bilumo::framework::http
+} // namespace
+} // namespace bilumo::framework::http

@@ -46,8 +46,8 @@ constexpr std::string_view kDefaultMediaType = "application/octet-stream";
 // Errors that mean "there is no such file here" rather than "something is broken".
 bool means_missing(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
-           error == std::errc::too_many_symbolic_link_levels || error == std::errc::filename_too_long ||
-           error == std::errc::invalid_argument;
+           error == std::errc::too_many_symbolic_link_levels ||
+           error == std::errc::filename_too_long || error == std::errc::invalid_argument;
 }
 
 Failure io_failure(const fs::path& path, const std::error_code& error) {
@@ -66,7 +66,7 @@ bool acceptable_segment(std::string_view segment) {
     return segment.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view content_type_for(std::string_view file_name) noexcept {
     const auto slash = file_name.find_last_of('/');
@@ -86,7 +86,8 @@ Result<fs::path> resolve_static_file(const fs::path& root, std::string_view requ
     while (!request_path.empty()) {
         const auto slash = request_path.find('/');
         const auto raw = request_path.substr(0, slash);
-        request_path = slash == std::string_view::npos ? std::string_view{} : request_path.substr(slash + 1);
+        request_path =
+            slash == std::string_view::npos ? std::string_view{} : request_path.substr(slash + 1);
         if (raw.empty()) continue;
         auto segment = percent_decode(raw);
         if (!segment || !acceptable_segment(*segment)) return Failure::not_found();
@@ -114,9 +115,11 @@ Result<Response> serve_static_file(const fs::path& root, std::string_view reques
     std::error_code error;
     const auto size = fs::file_size(*resolved, error);
     if (error) return io_failure(*resolved, error);
-    auto response = Response::file(*resolved, size, content_type_for(resolved->filename().string()));
-    if (!options.cache_control.empty()) response.headers.set("Cache-Control", options.cache_control);
+    auto response =
+        Response::file(*resolved, size, content_type_for(resolved->filename().string()));
+    if (!options.cache_control.empty())
+        response.headers.set("Cache-Control", options.cache_control);
     return response;
 }
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -33,4 +33,4 @@ struct StaticFileOptions {
                                                  std::string_view request_path,
                                                  const StaticFileOptions& options = {});
 
-}  // namespace bilumo::framework::http
+} // namespace bilumo::framework::http

@@ -33,7 +33,9 @@ class StaticFilesTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(base_); }
 
-    static void write(const fs::path& path, std::string_view content) { std::ofstream(path) << content; }
+    static void write(const fs::path& path, std::string_view content) {
+        std::ofstream(path) << content;
+    }
 
     fs::path base_;
     fs::path root_;
@@ -42,7 +44,7 @@ class StaticFilesTest : public ::testing::Test {
 TEST_F(StaticFilesTest, ResolvesFilesInsideTheRoot) {
     struct Case {
         std::string_view request;
-        fs::path expected;  // relative to the root
+        fs::path expected; // relative to the root
     };
     const Case cases[] = {
         {"index.html", "index.html"},
@@ -50,7 +52,7 @@ TEST_F(StaticFilesTest, ResolvesFilesInsideTheRoot) {
         {"build/assets/app-1a2b.js", "build/assets/app-1a2b.js"},
         {"/build//assets/app-1a2b.js", "build/assets/app-1a2b.js"},
         {"a%20b.txt", "a b.txt"},
-        {"home.html", "index.html"},  // a link that stays inside is followed
+        {"home.html", "index.html"}, // a link that stays inside is followed
     };
     for (const auto& c : cases) {
         auto resolved = resolve_static_file(root_, c.request);
@@ -65,7 +67,7 @@ TEST_F(StaticFilesTest, RefusesEverythingThatLeavesTheRootOrIsNoFile) {
         "../secret.txt",
         "/../secret.txt",
         "build/../../secret.txt",
-        "build/../index.html",  // ".." is refused even when it would stay inside
+        "build/../index.html", // ".." is refused even when it would stay inside
         "./index.html",
         "%2e%2e/secret.txt",
         "%2E%2E/secret.txt",
@@ -105,7 +107,8 @@ TEST_F(StaticFilesTest, ServesWithTypeLengthAndOptionalCaching) {
     EXPECT_EQ(file->size, std::string_view("console.log(1)").size());
     EXPECT_EQ(file->path, fs::canonical(root_ / "build/assets/app-1a2b.js"));
 
-    auto cached = serve_static_file(root_, "index.html", {.cache_control = "public, max-age=604800"});
+    auto cached =
+        serve_static_file(root_, "index.html", {.cache_control = "public, max-age=604800"});
     ASSERT_TRUE(cached.has_value());
     EXPECT_EQ(cached->headers.get("Cache-Control"), "public, max-age=604800");
     EXPECT_EQ(cached->headers.get("Content-Type"), "text/html; charset=utf-8");
@@ -141,5 +144,5 @@ TEST(ContentTypeTest, FollowsTheLastExtensionOfTheLastSegment) {
     for (const auto& c : cases) EXPECT_EQ(content_type_for(c.name), c.type) << c.name;
 }
 
-}  // namespace
-}  // namespace bilumo::framework::http
+} // namespace
+} // namespace bilumo::framework::http

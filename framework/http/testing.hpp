@@ -58,7 +58,8 @@ class RunningServer {
 // test instead of hanging it; tests never assert on how long anything took.
 class RawConnection {
   public:
-    explicit RawConnection(std::uint16_t port, std::chrono::seconds guard = std::chrono::seconds(10)) {
+    explicit RawConnection(std::uint16_t port,
+                           std::chrono::seconds guard = std::chrono::seconds(10)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd_ < 0) throw std::runtime_error("socket() failed");
         timeval limit{};
@@ -109,7 +110,7 @@ class RawConnection {
 
     struct Rest {
         std::string data;
-        bool closed = false;  // the peer ended the connection (rather than the guard running out)
+        bool closed = false; // the peer ended the connection (rather than the guard running out)
     };
     // Everything until the peer closes.
     Rest read_until_close() {
@@ -133,7 +134,8 @@ class RawConnection {
     }
     static std::string body_of(std::string_view response) {
         const auto head_end = response.find("\r\n\r\n");
-        return head_end == std::string_view::npos ? std::string() : std::string(response.substr(head_end + 4));
+        return head_end == std::string_view::npos ? std::string()
+                                                  : std::string(response.substr(head_end + 4));
     }
 
   private:
@@ -159,7 +161,7 @@ class RawConnection {
     }
 
     int fd_ = -1;
-    std::string pending_;  // bytes read past the last answer
+    std::string pending_; // bytes read past the last answer
 };
 
-}  // namespace bilumo::framework::http::testing
+} // namespace bilumo::framework::http::testing

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-// The schema of Part 3.1 written out independently of the migrations, and compared with what
+// The intended schema written out independently of the migrations, and compared with what
 // SQLite reports (PRAGMA table_info, index_list/index_info, foreign_key_list) after a fresh run.
 namespace bilumo::app::database::migrations {
 namespace {
@@ -102,7 +102,7 @@ IndexSpec unique(std::vector<std::string> columns) {
 IndexSpec index(std::vector<std::string> columns) {
     return {false, std::move(columns)};
 }
-// An index SQLite needs on a foreign-key column that Part 3.1 does not list (see schema.hpp).
+// An index SQLite needs on a foreign-key column that the schema design does not list (see schema.hpp).
 IndexSpec fk_index(std::string column) {
     return {false, {std::move(column)}};
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-// The "Edge cases worth testing" of Part 3.1 and the CHECK rules of the column kinds, on a
-// freshly migrated database.
+// What the schema promises (cascades, restricts, unique keys) and the CHECK rules of the column
+// kinds, on a freshly migrated database.
 namespace bilumo::app::database::migrations {
 namespace {
 

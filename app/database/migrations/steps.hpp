@@ -1,6 +1,6 @@
 #pragma once
 
-// The migrations of Part 3.1, one function each (defined in the file named as the migration);
+// The schema migrations, one function each (defined in the file named as the migration);
 // migrations.cpp lists them in order.
 
 #include "framework/database/migrator.hpp"
