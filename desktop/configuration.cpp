@@ -2,10 +2,13 @@
 
 namespace bilumo::desktop {
 
-std::string page_address(unsigned short web_port) { return "http://localhost:" + std::to_string(web_port); }
+std::string page_address(unsigned short web_port) {
+    return "http://localhost:" + std::to_string(web_port);
+}
 
 framework::config::Configuration desktop_configuration(const std::filesystem::path& data_folder,
-                                                       const Secrets& secrets, unsigned short web_port,
+                                                       const Secrets& secrets,
+                                                       unsigned short web_port,
                                                        unsigned short broadcast_port) {
     const std::string broadcast = std::to_string(broadcast_port);
     return framework::config::Configuration({
@@ -36,4 +39,4 @@ framework::config::Configuration desktop_configuration(const std::filesystem::pa
     });
 }
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

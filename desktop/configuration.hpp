@@ -16,8 +16,8 @@ inline constexpr unsigned short kBroadcastPort = 8788;
 [[nodiscard]] std::string page_address(unsigned short web_port);
 
 // The table the start-up hands to the application as its whole environment.
-[[nodiscard]] framework::config::Configuration desktop_configuration(const std::filesystem::path& data_folder,
-                                                                     const Secrets& secrets, unsigned short web_port,
-                                                                     unsigned short broadcast_port);
+[[nodiscard]] framework::config::Configuration
+desktop_configuration(const std::filesystem::path& data_folder, const Secrets& secrets,
+                      unsigned short web_port, unsigned short broadcast_port);
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

@@ -16,4 +16,4 @@ struct EmbeddedFile {
 // The files packed into this executable (defined by the generated index of the build).
 std::span<const EmbeddedFile> embedded_files();
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

@@ -19,7 +19,7 @@ Failure system_failure(const std::string& what, const fs::path& path, int error)
     return Failure::internal(what + " " + path.string() + ": " + std::strerror(error));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> read_file(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -75,10 +75,11 @@ Result<void> make_folder(const fs::path& folder, unsigned mode) {
         }
         int error = errno;
         struct stat info {};
-        if (error == EEXIST && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+        if (error == EEXIST && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
         return system_failure("mkdir", partial, error == EEXIST ? ENOTDIR : error);
     }
     return {};
 }
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

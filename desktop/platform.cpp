@@ -50,8 +50,9 @@ std::vector<fs::path> browser_candidates(const Environment& environment) {
 #else
     auto path = environment("PATH");
     if (!path) return candidates;
-    static constexpr const char* kNames[] = {"google-chrome", "google-chrome-stable", "chromium",
-                                             "chromium-browser", "microsoft-edge", "microsoft-edge-stable"};
+    static constexpr const char* kNames[] = {"google-chrome",  "google-chrome-stable",
+                                             "chromium",       "chromium-browser",
+                                             "microsoft-edge", "microsoft-edge-stable"};
     std::vector<fs::path> folders;
     std::string_view rest = *path;
     while (!rest.empty()) {
@@ -84,7 +85,8 @@ std::optional<fs::path> find_browser(const Environment& environment) {
 #ifndef _WIN32
 namespace {
 
-Result<pid_t> spawn(const fs::path& program, const std::vector<std::string>& arguments, bool search_path) {
+Result<pid_t> spawn(const fs::path& program, const std::vector<std::string>& arguments,
+                    bool search_path) {
     std::vector<char*> argv;
     std::string program_text = program.string();
     argv.push_back(program_text.data());
@@ -92,9 +94,12 @@ Result<pid_t> spawn(const fs::path& program, const std::vector<std::string>& arg
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    int status = search_path ? ::posix_spawnp(&pid, program_text.c_str(), nullptr, nullptr, argv.data(), environ)
-                             : ::posix_spawn(&pid, program_text.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (status != 0) return Failure::internal("start " + program_text + ": " + std::strerror(status));
+    int status =
+        search_path
+            ? ::posix_spawnp(&pid, program_text.c_str(), nullptr, nullptr, argv.data(), environ)
+            : ::posix_spawn(&pid, program_text.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (status != 0)
+        return Failure::internal("start " + program_text + ": " + std::strerror(status));
     return pid;
 }
 
@@ -124,7 +129,7 @@ bool on_path(std::string_view name) {
     return false;
 }
 
-}  // namespace
+} // namespace
 #endif
 
 Result<void> start_process(const fs::path& program, const std::vector<std::string>& arguments,
@@ -151,13 +156,14 @@ std::string powershell_message_script(std::string_view text) {
         quoted.push_back(c);
         if (c == '\'') quoted.push_back('\'');
     }
-    return "Add-Type -AssemblyName PresentationFramework; [System.Windows.MessageBox]::Show('" + quoted +
-           "', 'Bilumo')";
+    return "Add-Type -AssemblyName PresentationFramework; [System.Windows.MessageBox]::Show('" +
+           quoted + "', 'Bilumo')";
 }
 
 Command message_box_command(std::string_view text) {
 #ifdef _WIN32
-    return {"powershell", {"-NoProfile", "-WindowStyle", "Hidden", "-Command", powershell_message_script(text)}};
+    return {"powershell",
+            {"-NoProfile", "-WindowStyle", "Hidden", "-Command", powershell_message_script(text)}};
 #else
     // zenity takes the text as one argument; --no-markup keeps <, > and & as they are.
     return {"zenity", {"--error", "--title=Bilumo", "--no-markup", "--text=" + std::string(text)}};
@@ -174,9 +180,10 @@ Result<void> show_message(std::string_view text) {
     if (!pid) return pid.error();
     std::string failure = wait_for(*pid);
     // zenity answers 1 when the box was closed without its button: still shown.
-    if (!failure.empty() && failure != "exit status 1") return Failure::internal(command.program + ": " + failure);
+    if (!failure.empty() && failure != "exit status 1")
+        return Failure::internal(command.program + ": " + failure);
     return {};
 #endif
 }
 
-}  // namespace bilumo::desktop::platform
+} // namespace bilumo::desktop::platform

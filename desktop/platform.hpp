@@ -29,14 +29,16 @@ using Environment = std::function<std::optional<std::string>(std::string_view na
 
 // Starts a program with the arguments and returns at once. When the program ends with an error
 // (non-zero status or a signal), `on_error` is called from a background thread with its message.
-[[nodiscard]] Result<void> start_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+[[nodiscard]] Result<void> start_process(const std::filesystem::path& program,
+                                         const std::vector<std::string>& arguments,
                                          std::function<void(std::string)> on_error);
 
 // Shows a modal message box titled "Bilumo" and waits until it is closed. Fails when no box
 // could be shown (on Linux without zenity, for example).
 [[nodiscard]] Result<void> show_message(std::string_view text);
 
-// The command that shows the message box: program and arguments (exposed so the quoting can be checked).
+// The command that shows the message box: program and arguments (exposed so the quoting can be
+// checked).
 struct Command {
     std::string program;
     std::vector<std::string> arguments;
@@ -46,4 +48,4 @@ struct Command {
 // The Windows message-box script with every single quote doubled, so any text shows intact.
 [[nodiscard]] std::string powershell_message_script(std::string_view text);
 
-}  // namespace bilumo::desktop::platform
+} // namespace bilumo::desktop::platform

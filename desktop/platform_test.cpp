@@ -24,7 +24,8 @@ platform::Environment environment_of(std::map<std::string, std::string> values) 
 
 TEST(Platform, MessageScriptDoublesSingleQuotes) {
     EXPECT_EQ(platform::powershell_message_script("Can't open 'x'"),
-              "Add-Type -AssemblyName PresentationFramework; [System.Windows.MessageBox]::Show('Can''t open "
+              "Add-Type -AssemblyName PresentationFramework; "
+              "[System.Windows.MessageBox]::Show('Can''t open "
               "''x''', 'Bilumo')");
 }
 
@@ -64,29 +65,32 @@ TEST(Platform, ConfigFolderFollowsXdgThenHome) {
 TEST(Platform, BrowserIsTheFirstExecutableCandidateOnPath) {
     tests::TempFolder folder;
     fs::create_directories(folder.path() / "a");
-    fs::create_directories(folder.path() / "b" / "chromium");  // a folder is no browser
+    fs::create_directories(folder.path() / "b" / "chromium"); // a folder is no browser
     ASSERT_TRUE(write_file(folder.path() / "a" / "chromium", "#!/bin/sh\n", 0755));
     ASSERT_TRUE(write_file(folder.path() / "b" / "google-chrome", "not executable", 0644));
     std::string path = (folder.path() / "b").string() + ":" + (folder.path() / "a").string();
     auto browser = platform::find_browser(environment_of({{"PATH", path}}));
     ASSERT_TRUE(browser);
     EXPECT_EQ(*browser, folder.path() / "a" / "chromium");
-    EXPECT_FALSE(platform::find_browser(environment_of({{"PATH", (folder.path() / "b").string()}})));
+    EXPECT_FALSE(
+        platform::find_browser(environment_of({{"PATH", (folder.path() / "b").string()}})));
 }
 
 TEST(Window, ArgumentsAreTheSixInOrder) {
     auto arguments = window_arguments("http://localhost:8787", "/data/window");
     const std::vector<std::string> expected = {
-        "--app=http://localhost:8787",  "--user-data-dir=/data/window", "--no-first-run",
-        "--no-default-browser-check",   "--disable-features=Translate", "--window-size=1280,820"};
+        "--app=http://localhost:8787", "--user-data-dir=/data/window", "--no-first-run",
+        "--no-default-browser-check",  "--disable-features=Translate", "--window-size=1280,820"};
     EXPECT_EQ(arguments, expected);
 }
 
 TEST(Window, MissingBrowserGivesTheIndonesianMessage) {
-    auto result = open_window("http://localhost:8787", "/tmp/w", environment_of({{"PATH", "/nonexistent"}}), {});
+    auto result = open_window("http://localhost:8787", "/tmp/w",
+                              environment_of({{"PATH", "/nonexistent"}}), {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), browser_missing_message());
-    EXPECT_EQ(browser_missing_message().rfind("Bilumo butuh Google Chrome atau Microsoft Edge", 0), 0u);
+    EXPECT_EQ(browser_missing_message().rfind("Bilumo butuh Google Chrome atau Microsoft Edge", 0),
+              0u);
     EXPECT_NE(browser_missing_message().find("https://"), std::string::npos);
 }
 
@@ -95,15 +99,17 @@ TEST(Window, OpensTheBrowserWithItsArgumentsAndLogsAFailedEnd) {
     const fs::path record = folder.path() / "arguments.txt";
     // A stand-in browser that records its arguments, one per line, then fails.
     ASSERT_TRUE(write_file(folder.path() / "chromium",
-                           "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + record.string() + "'\nexit 3\n",
+                           "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" +
+                               record.string() + "'\nexit 3\n",
                            0755));
     std::mutex mutex;
     std::vector<std::string> logged;
-    auto result = open_window("http://localhost:9", folder.path() / "window",
-                              environment_of({{"PATH", folder.path().string()}}), [&](std::string_view line) {
-                                  std::lock_guard lock(mutex);
-                                  logged.emplace_back(line);
-                              });
+    auto result =
+        open_window("http://localhost:9", folder.path() / "window",
+                    environment_of({{"PATH", folder.path().string()}}), [&](std::string_view line) {
+                        std::lock_guard lock(mutex);
+                        logged.emplace_back(line);
+                    });
     ASSERT_TRUE(result) << result.error().message();
     for (int i = 0; i < 100; ++i) {
         {
@@ -115,9 +121,10 @@ TEST(Window, OpensTheBrowserWithItsArgumentsAndLogsAFailedEnd) {
     std::lock_guard lock(mutex);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], "bilumo: window: exit status 3");
-    EXPECT_EQ(*read_file(record), "--app=http://localhost:9\n--user-data-dir=" + (folder.path() / "window").string() +
-                                      "\n--no-first-run\n--no-default-browser-check\n--disable-features=Translate\n"
-                                      "--window-size=1280,820\n");
+    EXPECT_EQ(*read_file(record),
+              "--app=http://localhost:9\n--user-data-dir=" + (folder.path() / "window").string() +
+                  "\n--no-first-run\n--no-default-browser-check\n--disable-features=Translate\n"
+                  "--window-size=1280,820\n");
 }
 
 TEST(Window, WaitUntilUpStopsAtTheFirstYesOrTheLimit) {
@@ -127,8 +134,9 @@ TEST(Window, WaitUntilUpStopsAtTheFirstYesOrTheLimit) {
     asked = 0;
     EXPECT_FALSE(wait_until_up([&] { return ++asked < 0; }, std::chrono::milliseconds(300)));
     EXPECT_GE(asked, 2);
-    EXPECT_FALSE(wait_until_up([] { return false; }, std::chrono::seconds(30), [] { return true; }));
+    EXPECT_FALSE(
+        wait_until_up([] { return false; }, std::chrono::seconds(30), [] { return true; }));
 }
 
-}  // namespace
-}  // namespace bilumo::desktop
+} // namespace
+} // namespace bilumo::desktop

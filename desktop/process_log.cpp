@@ -18,7 +18,9 @@ std::string local_timestamp_prefix() {
     return {text, length};
 }
 
-ProcessLog::~ProcessLog() { close(); }
+ProcessLog::~ProcessLog() {
+    close();
+}
 
 Result<void> ProcessLog::open(const std::filesystem::path& file) {
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -42,8 +44,12 @@ void ProcessLog::close() {
     }
 }
 
-void ProcessLog::line(std::string_view message) { write(message, true); }
-void ProcessLog::file_only(std::string_view message) { write(message, false); }
+void ProcessLog::line(std::string_view message) {
+    write(message, true);
+}
+void ProcessLog::file_only(std::string_view message) {
+    write(message, false);
+}
 
 void ProcessLog::write(std::string_view message, bool to_stderr) {
     std::string text = local_timestamp_prefix();
@@ -60,4 +66,4 @@ void ProcessLog::write(std::string_view message, bool to_stderr) {
     }
 }
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

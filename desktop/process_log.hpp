@@ -39,4 +39,4 @@ class ProcessLog {
 // "YYYY/MM/DD HH:MM:SS " for the current local time.
 [[nodiscard]] std::string local_timestamp_prefix();
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

@@ -40,4 +40,4 @@ void RunContext::on_cancel(std::function<void()> callback) {
     callback();
 }
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

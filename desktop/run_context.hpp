@@ -33,4 +33,4 @@ class RunContext {
     std::vector<std::function<void()>> callbacks_;
 };
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

@@ -9,9 +9,13 @@ namespace bilumo::desktop {
 
 namespace crypto = framework::crypto;
 
-std::string new_app_key() { return "base64:" + crypto::base64_encode(crypto::random_bytes(32)); }
+std::string new_app_key() {
+    return "base64:" + crypto::base64_encode(crypto::random_bytes(32));
+}
 
-std::string new_broadcast_secret() { return crypto::random_base32(26); }
+std::string new_broadcast_secret() {
+    return crypto::random_base32(26);
+}
 
 namespace {
 
@@ -22,9 +26,11 @@ std::string string_member(const boost::json::object& object, std::string_view na
 }
 
 // JSON text escaping for the two values; both are plain ASCII but a hand-edited file may not be.
-std::string json_text(const std::string& text) { return boost::json::serialize(boost::json::value(text)); }
+std::string json_text(const std::string& text) {
+    return boost::json::serialize(boost::json::value(text));
+}
 
-}  // namespace
+} // namespace
 
 Result<Secrets> load_or_create_secrets(const std::filesystem::path& file) {
     Secrets secrets;
@@ -40,10 +46,11 @@ Result<Secrets> load_or_create_secrets(const std::filesystem::path& file) {
 
     if (secrets.app_key.empty()) secrets.app_key = new_app_key();
     if (secrets.broadcast_secret.empty()) secrets.broadcast_secret = new_broadcast_secret();
-    std::string text = "{\n  \"app_key\": " + json_text(secrets.app_key) + ",\n  \"broadcast_secret\": " +
-                       json_text(secrets.broadcast_secret) + "\n}\n";
+    std::string text = "{\n  \"app_key\": " + json_text(secrets.app_key) +
+                       ",\n  \"broadcast_secret\": " + json_text(secrets.broadcast_secret) +
+                       "\n}\n";
     if (auto written = write_file(file, text, 0600); !written) return written.error();
     return secrets;
 }
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

@@ -9,8 +9,8 @@ namespace bilumo::desktop {
 
 // The installation's generated secrets, kept in secrets.json of the data folder.
 struct Secrets {
-    std::string app_key;           // "base64:" + Base64 of 32 random bytes
-    std::string broadcast_secret;  // 26 base32 characters
+    std::string app_key;          // "base64:" + Base64 of 32 random bytes
+    std::string broadcast_secret; // 26 base32 characters
 };
 
 [[nodiscard]] std::string new_app_key();
@@ -21,4 +21,4 @@ struct Secrets {
 // members in the order app_key, broadcast_secret). Fails only when that write fails.
 [[nodiscard]] Result<Secrets> load_or_create_secrets(const std::filesystem::path& file);
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

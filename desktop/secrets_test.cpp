@@ -20,8 +20,9 @@ TEST(Secrets, NewFileHasBothMembersInOrderWithOwnerOnlyMode) {
     EXPECT_EQ(secrets->app_key.rfind("base64:", 0), 0u);
     EXPECT_EQ(secrets->broadcast_secret.size(), 26u);
     EXPECT_EQ(mode_of(file), 0600u);
-    EXPECT_EQ(*read_file(file), "{\n  \"app_key\": \"" + secrets->app_key + "\",\n  \"broadcast_secret\": \"" +
-                                    secrets->broadcast_secret + "\"\n}\n");
+    EXPECT_EQ(*read_file(file), "{\n  \"app_key\": \"" + secrets->app_key +
+                                    "\",\n  \"broadcast_secret\": \"" + secrets->broadcast_secret +
+                                    "\"\n}\n");
 }
 
 TEST(Secrets, CompleteFileIsUsedAsItIsAndNotRewritten) {
@@ -71,5 +72,5 @@ TEST(Secrets, UnwritableFolderFails) {
     EXPECT_FALSE(load_or_create_secrets(file));
 }
 
-}  // namespace
-}  // namespace bilumo::desktop
+} // namespace
+} // namespace bilumo::desktop

@@ -112,7 +112,8 @@ class Startup {
         headless_ = is_headless(options_.environment);
 
         // 5. The client files.
-        if (auto unpacked = unpack_client(options_.files, data_); !unpacked) return unpacked.error();
+        if (auto unpacked = unpack_client(options_.files, data_); !unpacked)
+            return unpacked.error();
 
         // 6. Secrets.
         auto secrets = load_or_create_secrets(data_ / "secrets.json");
@@ -137,15 +138,18 @@ class Startup {
         if (!application) return application.error();
 
         // 11. Migrations, their console to the log file only.
-        auto migrated = (*application)->migrate([this](std::string_view line) { log_.file_only(line); });
-        if (!migrated) return Failure::internal("setting up the database: " + migrated.error().message());
+        auto migrated =
+            (*application)->migrate([this](std::string_view line) { log_.file_only(line); });
+        if (!migrated)
+            return Failure::internal("setting up the database: " + migrated.error().message());
 
         // 12. Background tasks share the run context; each stops when it is cancelled.
         //     (The broadcast server, the window opener and the lifetime watcher plug in here.)
         std::vector<std::jthread> tasks;
 
         // 13.
-        log_.line(std::string("bilumo ") + kVersion + ": serving " + page + " (data in " + data_.string() + ")");
+        log_.line(std::string("bilumo ") + kVersion + ": serving " + page + " (data in " +
+                  data_.string() + ")");
 
         // 14. Serve until the run context is cancelled.
         auto result = serve(**application);
@@ -158,8 +162,12 @@ class Startup {
         http::ServerOptions server_options;
         server_options.address = options_.bind_address;
         server_options.port = options_.web_port;
-        server_options.error_sink = [&application](std::string_view line) { application.log().error(line); };
-        http::Server server(server_options, [&application](http::Request& request) { return application.handle(request); });
+        server_options.error_sink = [&application](std::string_view line) {
+            application.log().error(line);
+        };
+        http::Server server(server_options, [&application](http::Request& request) {
+            return application.handle(request);
+        });
         if (auto listening = server.listen(); !listening) return listening.error();
         context_->on_cancel([&server] { server.stop(); });
         server.run();
@@ -177,7 +185,7 @@ class Startup {
     bool headless_ = false;
 };
 
-}  // namespace
+} // namespace
 
 bool is_headless(const platform::Environment& environment) {
     return environment("BILUMO_HEADLESS").value_or("") == "1";
@@ -188,4 +196,4 @@ int run(StartOptions options) {
     return startup.run();
 }
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

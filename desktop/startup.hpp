@@ -40,4 +40,4 @@ struct StartOptions {
 // which is logged as "bilumo: <message>" and shown with the alert.
 [[nodiscard]] int run(StartOptions options);
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

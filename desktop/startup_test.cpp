@@ -26,7 +26,8 @@ namespace http = framework::http;
 using tests::mode_of;
 using tests::TempFolder;
 
-const std::string kManifest = R"({"resources/js/app.tsx":{"file":"assets/app-1.js","isEntry":true}})";
+const std::string kManifest =
+    R"({"resources/js/app.tsx":{"file":"assets/app-1.js","isEntry":true}})";
 
 struct ClientBuild {
     std::vector<std::pair<std::string, std::string>> contents{
@@ -37,7 +38,8 @@ struct ClientBuild {
     std::vector<EmbeddedFile> files;
     ClientBuild() {
         for (const auto& [path, bytes] : contents) {
-            files.push_back({path, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}});
+            files.push_back(
+                {path, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}});
         }
     }
 };
@@ -69,7 +71,8 @@ struct Alerts {
 // One copy of the program running in a thread of the test.
 class RunningCopy {
   public:
-    RunningCopy(const fs::path& data, unsigned short port, std::map<std::string, std::string> environment = {})
+    RunningCopy(const fs::path& data, unsigned short port,
+                std::map<std::string, std::string> environment = {})
         : port_(port) {
         environment["BILUMO_DATA_DIR"] = data.string();
         StartOptions options;
@@ -95,7 +98,8 @@ class RunningCopy {
         for (int i = 0; i < 200; ++i) {
             auto answer = http::get("127.0.0.1", port_, "/up", std::chrono::seconds(1));
             if (answer && answer->status == 200) return true;
-            if (exit_.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) return false;
+            if (exit_.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
+                return false;
         }
         return false;
     }
@@ -122,7 +126,8 @@ struct Stamp {
 Stamp stamp_of(const fs::path& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
-    return {info.st_ino, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    return {info.st_ino,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 TEST(Startup, FirstStartPreparesTheDataFolderAndServes) {
@@ -150,7 +155,8 @@ TEST(Startup, FirstStartPreparesTheDataFolderAndServes) {
     EXPECT_EQ(script->body, "console.log('hello')");
     EXPECT_EQ(script->headers.get("Content-Type").value_or(""), "text/javascript; charset=utf-8");
 
-    for (const char* target : {"/nothing-here", "/../secrets.json", "/%2e%2e/secrets.json", "/api/nothing"}) {
+    for (const char* target :
+         {"/nothing-here", "/../secrets.json", "/%2e%2e/secrets.json", "/api/nothing"}) {
         auto missing = http::get("127.0.0.1", port, target, std::chrono::seconds(2));
         ASSERT_TRUE(missing) << target;
         EXPECT_EQ(missing->status, 404) << target;
@@ -158,13 +164,14 @@ TEST(Startup, FirstStartPreparesTheDataFolderAndServes) {
 
     EXPECT_EQ(copy.stop(), 0);
     std::string log = *read_file(data / "bilumo.log");
-    const std::string serving = "bilumo 1.0.0: serving http://localhost:" + std::to_string(port) + " (data in " +
-                                data.string() + ")\n";
+    const std::string serving = "bilumo 1.0.0: serving http://localhost:" + std::to_string(port) +
+                                " (data in " + data.string() + ")\n";
     EXPECT_NE(log.find(serving), std::string::npos) << log;
     // Every line starts with the local date and time.
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )")));
     // The migrations' console went to the file.
-    EXPECT_NE(log.find("2026_12_14_130000_add_checker_enabled_to_outlets_table"), std::string::npos);
+    EXPECT_NE(log.find("2026_12_14_130000_add_checker_enabled_to_outlets_table"),
+              std::string::npos);
 }
 
 TEST(Startup, SecondCopyOnlyOpensAWindowAndTouchesNothing) {
@@ -177,7 +184,8 @@ TEST(Startup, SecondCopyOnlyOpensAWindowAndTouchesNothing) {
     const fs::path bin = root.path() / "bin";
     fs::create_directories(bin);
     const fs::path record = root.path() / "browser.txt";
-    ASSERT_TRUE(write_file(bin / "chromium", "#!/bin/sh\necho \"$@\" > '" + record.string() + "'\n", 0755));
+    ASSERT_TRUE(
+        write_file(bin / "chromium", "#!/bin/sh\necho \"$@\" > '" + record.string() + "'\n", 0755));
 
     const Stamp secrets = stamp_of(data / "secrets.json");
     const Stamp version = stamp_of(data / "public" / ".version");
@@ -186,8 +194,10 @@ TEST(Startup, SecondCopyOnlyOpensAWindowAndTouchesNothing) {
     // Headless or not, the second copy opens its window onto the first and ends with 0.
     RunningCopy second(data, port, {{"BILUMO_HEADLESS", "1"}, {"PATH", bin.string()}});
     EXPECT_EQ(second.exit_code(), 0);
-    for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_NE(read_file(record).value_or("").find("--app=http://localhost:" + std::to_string(port)), std::string::npos);
+    for (int i = 0; i < 100 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(read_file(record).value_or("").find("--app=http://localhost:" + std::to_string(port)),
+              std::string::npos);
 
     EXPECT_EQ(stamp_of(data / "secrets.json"), secrets);
     EXPECT_EQ(stamp_of(data / "public" / ".version"), version);
@@ -201,7 +211,8 @@ TEST(Startup, SecondCopyOnlyOpensAWindowAndTouchesNothing) {
         ASSERT_EQ(third.alerts.shown.size(), 1u);
         EXPECT_EQ(third.alerts.shown[0].rfind("Bilumo butuh Google Chrome", 0), 0u);
     }
-    EXPECT_NE(read_file(data / "bilumo.log")->find("bilumo: Bilumo butuh Google Chrome"), std::string::npos);
+    EXPECT_NE(read_file(data / "bilumo.log")->find("bilumo: Bilumo butuh Google Chrome"),
+              std::string::npos);
     EXPECT_EQ(first.stop(), 0);
 }
 
@@ -242,21 +253,24 @@ TEST(Startup, FailedMigrationFailsWithTheSetupMessage) {
     // A database that already has a table the first migration creates, but no record of it.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((data / "database" / "bilumo.sqlite").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE users (id INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE users (id INTEGER)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     RunningCopy copy(data, free_port(), {{"BILUMO_HEADLESS", "1"}});
     EXPECT_EQ(copy.exit_code(), 1);
     std::lock_guard lock(copy.alerts.mutex);
     ASSERT_EQ(copy.alerts.shown.size(), 1u);
-    EXPECT_EQ(copy.alerts.shown[0].rfind("setting up the database: ", 0), 0u) << copy.alerts.shown[0];
+    EXPECT_EQ(copy.alerts.shown[0].rfind("setting up the database: ", 0), 0u)
+        << copy.alerts.shown[0];
 }
 
 TEST(Startup, HeadlessOnlyForExactlyOne) {
-    const std::pair<const char*, bool> cases[] = {{"1", true}, {"true", false}, {"01", false}, {"", false},
-                                                  {"yes", false}, {" 1", false}};
+    const std::pair<const char*, bool> cases[] = {{"1", true}, {"true", false}, {"01", false},
+                                                  {"", false}, {"yes", false},  {" 1", false}};
     for (const auto& [value, expected] : cases) {
         std::string text = value;
-        platform::Environment environment = [text](std::string_view name) -> std::optional<std::string> {
+        platform::Environment environment =
+            [text](std::string_view name) -> std::optional<std::string> {
             if (name != "BILUMO_HEADLESS" || text.empty()) return std::nullopt;
             return text;
         };
@@ -264,5 +278,5 @@ TEST(Startup, HeadlessOnlyForExactlyOne) {
     }
 }
 
-}  // namespace
-}  // namespace bilumo::desktop
+} // namespace
+} // namespace bilumo::desktop

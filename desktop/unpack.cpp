@@ -32,7 +32,7 @@ bool safe_relative(std::string_view path) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 Result<std::string> client_build_hash(std::span<const EmbeddedFile> files) {
     const EmbeddedFile* manifest = find(files, "public/build/manifest.json");
@@ -51,20 +51,23 @@ Result<bool> unpack_client(std::span<const EmbeddedFile> files, const fs::path& 
 
     std::error_code error;
     fs::remove_all(public_folder, error);
-    if (error) return Failure::internal("remove " + public_folder.string() + ": " + error.message());
+    if (error)
+        return Failure::internal("remove " + public_folder.string() + ": " + error.message());
     if (auto made = make_folder(public_folder, 0755); !made) return made.error();
 
     for (const auto& file : files) {
         if (file.path.substr(0, 7) != "public/") continue;
         std::string_view relative = file.path.substr(7);
-        if (!safe_relative(relative)) return Failure::internal("embedded path " + std::string(file.path) + " is unsafe");
+        if (!safe_relative(relative))
+            return Failure::internal("embedded path " + std::string(file.path) + " is unsafe");
         fs::path target = public_folder / fs::path(std::string(relative));
         if (auto made = make_folder(target.parent_path(), 0755); !made) return made.error();
-        if (auto written = write_file(target, as_text(file.bytes), 0644); !written) return written.error();
+        if (auto written = write_file(target, as_text(file.bytes), 0644); !written)
+            return written.error();
     }
     // Written last: an interrupted unpacking leaves no .version and is redone next start.
     if (auto written = write_file(version_file, *hash, 0644); !written) return written.error();
     return true;
 }
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

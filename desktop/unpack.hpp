@@ -9,13 +9,15 @@
 
 namespace bilumo::desktop {
 
-inline constexpr const char* kNoScreensMessage = "this build of Bilumo has no screens: build it with desktop/build.sh";
+inline constexpr const char* kNoScreensMessage =
+    "this build of Bilumo has no screens: build it with desktop/build.sh";
 
 // The SHA-256 (lower-case hex) of the client manifest in the file set, or the no-screens failure.
 [[nodiscard]] Result<std::string> client_build_hash(std::span<const EmbeddedFile> files);
 
 // Makes the `public` folder of the data folder hold exactly the embedded "public/..." files, unless
 // its .version already names this build. Returns true when it unpacked.
-[[nodiscard]] Result<bool> unpack_client(std::span<const EmbeddedFile> files, const std::filesystem::path& data_folder);
+[[nodiscard]] Result<bool> unpack_client(std::span<const EmbeddedFile> files,
+                                         const std::filesystem::path& data_folder);
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

@@ -23,7 +23,8 @@ class Files {
     std::span<const EmbeddedFile> view() {
         files_.clear();
         for (const auto& [path, bytes] : contents_) {
-            files_.push_back({path, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}});
+            files_.push_back(
+                {path, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}});
         }
         return files_;
     }
@@ -35,7 +36,8 @@ class Files {
 
 Files client_build() {
     Files files;
-    files.add("public/build/.vite/manifest.json", R"({"resources/js/app.tsx":{"file":"assets/app-1.js"}})");
+    files.add("public/build/.vite/manifest.json",
+              R"({"resources/js/app.tsx":{"file":"assets/app-1.js"}})");
     files.add("public/build/assets/app-1.js", "console.log(1)");
     files.add("public/favicon.ico", "icon");
     return files;
@@ -47,7 +49,8 @@ TEST(Unpack, WithoutManifestTheBuildHasNoScreens) {
     files.add("public/favicon.ico", "icon");
     auto result = unpack_client(files.view(), data.path());
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "this build of Bilumo has no screens: build it with desktop/build.sh");
+    EXPECT_EQ(result.error().message(),
+              "this build of Bilumo has no screens: build it with desktop/build.sh");
 }
 
 TEST(Unpack, FirstStartWritesEveryFileWithModesAndVersionLast) {
@@ -60,8 +63,9 @@ TEST(Unpack, FirstStartWritesEveryFileWithModesAndVersionLast) {
     EXPECT_EQ(*read_file(public_folder / "build/assets/app-1.js"), "console.log(1)");
     EXPECT_EQ(mode_of(public_folder / "build/assets/app-1.js"), 0644u);
     EXPECT_EQ(mode_of(public_folder / "build/assets"), 0755u);
-    EXPECT_EQ(*read_file(public_folder / ".version"),
-              framework::crypto::sha256_hex(R"({"resources/js/app.tsx":{"file":"assets/app-1.js"}})"));
+    EXPECT_EQ(
+        *read_file(public_folder / ".version"),
+        framework::crypto::sha256_hex(R"({"resources/js/app.tsx":{"file":"assets/app-1.js"}})"));
     EXPECT_EQ(read_file(public_folder / ".version")->size(), 64u);
 }
 
@@ -83,7 +87,8 @@ TEST(Unpack, ChangedManifestReplacesTheWholeFolder) {
     ASSERT_TRUE(unpack_client(files.view(), data.path()));
     files.remove("public/build/assets/app-1.js");
     files.add("public/build/assets/app-2.js", "console.log(2)");
-    files.add("public/build/.vite/manifest.json", R"({"resources/js/app.tsx":{"file":"assets/app-2.js"}})");
+    files.add("public/build/.vite/manifest.json",
+              R"({"resources/js/app.tsx":{"file":"assets/app-2.js"}})");
     auto again = unpack_client(files.view(), data.path());
     ASSERT_TRUE(again);
     EXPECT_TRUE(*again);
@@ -111,5 +116,5 @@ TEST(Unpack, PlainManifestLocationIsPreferred) {
     EXPECT_EQ(*hash, framework::crypto::sha256_hex("{}"));
 }
 
-}  // namespace
-}  // namespace bilumo::desktop
+} // namespace
+} // namespace bilumo::desktop

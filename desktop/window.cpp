@@ -5,11 +5,13 @@
 namespace bilumo::desktop {
 
 std::string browser_missing_message() {
-    return "Bilumo butuh Google Chrome atau Microsoft Edge untuk membuka jendelanya. Pasang Google Chrome dari "
+    return "Bilumo butuh Google Chrome atau Microsoft Edge untuk membuka jendelanya. Pasang Google "
+           "Chrome dari "
            "https://www.google.com/chrome/, lalu buka Bilumo lagi.";
 }
 
-std::vector<std::string> window_arguments(std::string_view page_address, const std::filesystem::path& profile_folder) {
+std::vector<std::string> window_arguments(std::string_view page_address,
+                                          const std::filesystem::path& profile_folder) {
     return {
         "--app=" + std::string(page_address),
         "--user-data-dir=" + profile_folder.string(),
@@ -21,7 +23,8 @@ std::vector<std::string> window_arguments(std::string_view page_address, const s
 }
 
 Result<void> open_window(std::string_view page_address, const std::filesystem::path& profile_folder,
-                         const platform::Environment& environment, const std::function<void(std::string_view)>& log) {
+                         const platform::Environment& environment,
+                         const std::function<void(std::string_view)>& log) {
     auto browser = platform::find_browser(environment);
     if (!browser) return Failure::internal(browser_missing_message());
     return platform::start_process(*browser, window_arguments(page_address, profile_folder),
@@ -41,4 +44,4 @@ bool wait_until_up(const std::function<bool()>& probe, std::chrono::milliseconds
     }
 }
 
-}  // namespace bilumo::desktop
+} // namespace bilumo::desktop

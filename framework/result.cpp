@@ -9,4 +9,4 @@ void throw_exception_from_error(const Failure& failure, const boost::source_loca
                            std::to_string(location.line()) + ": " + failure.message());
 }
 
-}  // namespace bilumo
+} // namespace bilumo

@@ -37,20 +37,22 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
             keep_days = 14;
         }
     }
-    auto opened_log =
-        application->log_.open(application->base_path_ / "storage" / "logs", keep_days, application->options_.clock->now());
+    auto opened_log = application->log_.open(application->base_path_ / "storage" / "logs",
+                                             keep_days, application->options_.clock->now());
     if (!opened_log) return opened_log.error();
 
     bilumo::database::DatabaseOptions database_options;
     database_options.file = url.substr(kScheme.size());
-    auto database = bilumo::database::Database::open(std::move(database_options), *application->options_.clock);
+    auto database =
+        bilumo::database::Database::open(std::move(database_options), *application->options_.clock);
     if (!database) return database.error();
     application->database_ = std::move(*database);
     return application;
 }
 
 Result<void> Application::migrate(const bilumo::database::MigrationOutput& console) {
-    auto applied = bilumo::database::run_migrations(*database_, database::migrations::all(), console);
+    auto applied =
+        bilumo::database::run_migrations(*database_, database::migrations::all(), console);
     if (!applied) return applied.error();
     return {};
 }
@@ -59,11 +61,12 @@ http::Response Application::handle(http::Request& request) {
     try {
         return routes::dispatch(*this, request);
     } catch (const std::exception& failure) {
-        log_.error(std::string("request ") + request.method + " " + request.path + ": " + failure.what());
+        log_.error(std::string("request ") + request.method + " " + request.path + ": " +
+                   failure.what());
     } catch (...) {
         log_.error("request " + request.method + " " + request.path + ": unknown failure");
     }
     return http::Response::text(500, "Server Error");
 }
 
-}  // namespace bilumo::app::bootstrap
+} // namespace bilumo::app::bootstrap

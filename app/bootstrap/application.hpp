@@ -20,7 +20,7 @@ inline constexpr int kPasswordCost = 12;
 // What the application is assembled from: the configuration table is its whole environment.
 struct ApplicationOptions {
     framework::config::Configuration configuration;
-    const time::Clock* clock = nullptr;  // the system clock when null
+    const time::Clock* clock = nullptr; // the system clock when null
     int password_cost = kPasswordCost;
 };
 
@@ -40,7 +40,9 @@ class Application {
     // Answers one request. Runs on a worker thread; never throws.
     [[nodiscard]] framework::http::Response handle(framework::http::Request& request);
 
-    [[nodiscard]] const framework::config::Configuration& configuration() const { return options_.configuration; }
+    [[nodiscard]] const framework::config::Configuration& configuration() const {
+        return options_.configuration;
+    }
     [[nodiscard]] bilumo::database::Database& database() { return *database_; }
     [[nodiscard]] framework::log::AppLog& log() { return log_; }
     [[nodiscard]] const std::filesystem::path& base_path() const { return base_path_; }
@@ -57,4 +59,4 @@ class Application {
     std::unique_ptr<bilumo::database::Database> database_;
 };
 
-}  // namespace bilumo::app::bootstrap
+} // namespace bilumo::app::bootstrap

@@ -13,4 +13,4 @@ namespace bilumo::app::routes {
 [[nodiscard]] framework::http::Response dispatch(bootstrap::Application& application,
                                                  framework::http::Request& request);
 
-}  // namespace bilumo::app::routes
+} // namespace bilumo::app::routes

@@ -32,7 +32,8 @@ bool Configuration::get_bool(std::string_view key) const {
     auto value = get(key);
     if (!value) return false;
     std::string lower = *value;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower == "true" || lower == "1";
 }
 
@@ -41,8 +42,9 @@ unsigned short Configuration::get_port(std::string_view key, unsigned short fall
     if (!value || value->empty()) return fallback;
     unsigned port = 0;
     auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), port);
-    if (error != std::errc() || end != value->data() + value->size() || port > 65535) return fallback;
+    if (error != std::errc() || end != value->data() + value->size() || port > 65535)
+        return fallback;
     return static_cast<unsigned short>(port);
 }
 
-}  // namespace bilumo::framework::config
+} // namespace bilumo::framework::config

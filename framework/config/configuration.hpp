@@ -13,7 +13,8 @@ namespace bilumo::framework::config {
 class Configuration {
   public:
     Configuration() = default;
-    explicit Configuration(std::vector<std::pair<std::string, std::string>> entries) : entries_(std::move(entries)) {}
+    explicit Configuration(std::vector<std::pair<std::string, std::string>> entries)
+        : entries_(std::move(entries)) {}
 
     void set(std::string key, std::string value);
     [[nodiscard]] std::optional<std::string> get(std::string_view key) const;
@@ -23,10 +24,12 @@ class Configuration {
     // The value as a port number; `fallback` when absent or not a valid port.
     [[nodiscard]] unsigned short get_port(std::string_view key, unsigned short fallback) const;
 
-    [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+    [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& entries() const {
+        return entries_;
+    }
 
   private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-}  // namespace bilumo::framework::config
+} // namespace bilumo::framework::config

@@ -22,7 +22,7 @@ std::string digest(const EVP_MD* md, std::string_view data) {
     return {reinterpret_cast<const char*>(out), length};
 }
 
-}  // namespace
+} // namespace
 
 std::string to_hex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -35,26 +35,36 @@ std::string to_hex(std::string_view bytes) {
     return text;
 }
 
-std::string sha256(std::string_view data) { return digest(EVP_sha256(), data); }
-std::string sha256_hex(std::string_view data) { return to_hex(sha256(data)); }
-std::string md5_hex(std::string_view data) { return to_hex(digest(EVP_md5(), data)); }
+std::string sha256(std::string_view data) {
+    return digest(EVP_sha256(), data);
+}
+std::string sha256_hex(std::string_view data) {
+    return to_hex(sha256(data));
+}
+std::string md5_hex(std::string_view data) {
+    return to_hex(digest(EVP_md5(), data));
+}
 
 std::string hmac_sha256(std::string_view key, std::string_view data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &length) == nullptr) {
+             reinterpret_cast<const unsigned char*>(data.data()), data.size(), out,
+             &length) == nullptr) {
         std::fputs("bilumo: hmac failed\n", stderr);
         std::abort();
     }
     return {reinterpret_cast<const char*>(out), length};
 }
 
-std::string hmac_sha256_hex(std::string_view key, std::string_view data) { return to_hex(hmac_sha256(key, data)); }
+std::string hmac_sha256_hex(std::string_view key, std::string_view data) {
+    return to_hex(hmac_sha256(key, data));
+}
 
 std::string random_bytes(std::size_t count) {
     std::string bytes(count, '\0');
-    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) {
+    if (count > 0 &&
+        RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) {
         std::fputs("bilumo: the random source failed\n", stderr);
         std::abort();
     }
@@ -70,7 +80,8 @@ bool equal_constant_time(std::string_view a, std::string_view b) {
 std::string base64_encode(std::string_view bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3), '\0');
     int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(written));
     return text;
 }
@@ -80,7 +91,8 @@ bool base64_decode(std::string_view text, std::string& out) {
     if (text.size() % 4 != 0) return false;
     std::string bytes(3 * (text.size() / 4), '\0');
     int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                                  reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
     if (written < 0) return false;
     // EVP_DecodeBlock keeps the bytes that padding stands for; drop them.
     std::size_t padding = 0;
@@ -101,4 +113,4 @@ std::string random_base32(std::size_t characters) {
     return text;
 }
 
-}  // namespace bilumo::framework::crypto
+} // namespace bilumo::framework::crypto

@@ -31,4 +31,4 @@ namespace bilumo::framework::crypto {
 // `characters` random characters of the RFC 4648 base32 alphabet (five random bits each).
 [[nodiscard]] std::string random_base32(std::size_t characters);
 
-}  // namespace bilumo::framework::crypto
+} // namespace bilumo::framework::crypto

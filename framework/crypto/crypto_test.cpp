@@ -8,7 +8,8 @@ namespace bilumo::framework::crypto {
 namespace {
 
 TEST(Crypto, DigestsMatchKnownAnswers) {
-    EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     // RFC 4231 test case 2.
     EXPECT_EQ(hmac_sha256_hex("Jefe", "what do ya want for nothing?"),
@@ -44,12 +45,13 @@ TEST(Crypto, RandomBase32UsesTheAlphabetAndDiffers) {
     for (int i = 0; i < 20; ++i) {
         std::string text = random_base32(26);
         ASSERT_EQ(text.size(), 26u);
-        EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"), std::string::npos) << text;
+        EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"), std::string::npos)
+            << text;
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 20u);
     EXPECT_EQ(random_bytes(32).size(), 32u);
 }
 
-}  // namespace
-}  // namespace bilumo::framework::crypto
+} // namespace
+} // namespace bilumo::framework::crypto

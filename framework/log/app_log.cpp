@@ -24,8 +24,8 @@ Result<void> AppLog::open(const std::filesystem::path& folder, int keep_days, ti
     if (error) return Failure::internal("create " + folder.string() + ": " + error.message());
     prune_daily_files(folder, "bilumo", keep_days, now);
     try {
-        auto sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>((folder / "bilumo.log").string(), 0, 0,
-                                                                         false, static_cast<uint16_t>(keep_days));
+        auto sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(
+            (folder / "bilumo.log").string(), 0, 0, false, static_cast<uint16_t>(keep_days));
         state_->logger = std::make_shared<spdlog::logger>("bilumo", std::move(sink));
         state_->logger->set_pattern("[%Y-%m-%d %H:%M:%S] %l: %v");
         state_->logger->flush_on(spdlog::level::info);
@@ -49,7 +49,8 @@ void prune_daily_files(const std::filesystem::path& folder, std::string_view ste
                        time::TimePoint now) {
     // Files of days before the first kept day go; today counts as one of the kept days.
     auto today = std::chrono::floor<std::chrono::days>(now);
-    std::string oldest_kept = time::to_date_text(std::chrono::year_month_day{today - std::chrono::days(keep_days - 1)});
+    std::string oldest_kept =
+        time::to_date_text(std::chrono::year_month_day{today - std::chrono::days(keep_days - 1)});
     std::string prefix = std::string(stem) + "_";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -68,4 +69,4 @@ void prune_daily_files(const std::filesystem::path& folder, std::string_view ste
     }
 }
 
-}  // namespace bilumo::framework::log
+} // namespace bilumo::framework::log

@@ -19,7 +19,8 @@ class AppLog {
     AppLog(const AppLog&) = delete;
     AppLog& operator=(const AppLog&) = delete;
 
-    [[nodiscard]] Result<void> open(const std::filesystem::path& folder, int keep_days, time::TimePoint now);
+    [[nodiscard]] Result<void> open(const std::filesystem::path& folder, int keep_days,
+                                    time::TimePoint now);
 
     void info(std::string_view message);
     void warning(std::string_view message);
@@ -31,8 +32,9 @@ class AppLog {
 };
 
 // Removes daily files older than the window. The sink prunes only at its own midnight rotation and
-// only a run of consecutive days, so gaps (the shop closed for a week) would otherwise stay forever.
+// only a run of consecutive days, so gaps (the shop closed for a week) would otherwise stay
+// forever.
 void prune_daily_files(const std::filesystem::path& folder, std::string_view stem, int keep_days,
                        time::TimePoint now);
 
-}  // namespace bilumo::framework::log
+} // namespace bilumo::framework::log

@@ -25,7 +25,9 @@ class SystemClock final : public Clock {
 class ManualClock final : public Clock {
   public:
     explicit ManualClock(TimePoint start) : now_(start.time_since_epoch().count()) {}
-    [[nodiscard]] TimePoint now() const override { return TimePoint(std::chrono::seconds(now_.load())); }
+    [[nodiscard]] TimePoint now() const override {
+        return TimePoint(std::chrono::seconds(now_.load()));
+    }
     void set(TimePoint t) { now_ = t.time_since_epoch().count(); }
     void advance(std::chrono::seconds by) { now_ += by.count(); }
 
@@ -33,4 +35,4 @@ class ManualClock final : public Clock {
     std::atomic<long long> now_;
 };
 
-}  // namespace bilumo::time
+} // namespace bilumo::time

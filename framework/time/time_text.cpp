@@ -47,7 +47,7 @@ Split split(std::chrono::sys_seconds t) {
     return {day, t - day};
 }
 
-}  // namespace
+} // namespace
 
 std::string to_stored(TimePoint t) {
     auto [day, rest] = split(t);
@@ -80,8 +80,8 @@ std::string to_rfc3339(TimePoint t) {
 }
 
 std::string to_date_text(year_month_day day) {
-    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                       static_cast<unsigned>(day.day()));
+    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()),
+                       static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
 }
 
 std::optional<year_month_day> parse_date(std::string_view text) {
@@ -115,8 +115,12 @@ LocalTime local_time(TimePoint t, std::string_view zone_name) {
             static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count())};
 }
 
-year_month_day local_date(TimePoint t, std::string_view zone_name) { return local_time(t, zone_name).date; }
+year_month_day local_date(TimePoint t, std::string_view zone_name) {
+    return local_time(t, zone_name).date;
+}
 
-bool is_known_zone(std::string_view zone_name) { return find_zone(zone_name) != nullptr; }
+bool is_known_zone(std::string_view zone_name) {
+    return find_zone(zone_name) != nullptr;
+}
 
-}  // namespace bilumo::time
+} // namespace bilumo::time

@@ -34,4 +34,4 @@ struct LocalTime {
 // True when the name loads as a zone of the tz database.
 [[nodiscard]] bool is_known_zone(std::string_view zone_name);
 
-}  // namespace bilumo::time
+} // namespace bilumo::time

@@ -27,4 +27,4 @@ unsigned mode_of(const std::filesystem::path& path) {
     return info.st_mode & 07777;
 }
 
-}  // namespace bilumo::tests
+} // namespace bilumo::tests

@@ -22,4 +22,4 @@ class TempFolder {
 // File mode bits (e.g. 0600) of a path.
 [[nodiscard]] unsigned mode_of(const std::filesystem::path& path);
 
-}  // namespace bilumo::tests
+} // namespace bilumo::tests

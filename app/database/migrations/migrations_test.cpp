@@ -102,7 +102,8 @@ IndexSpec unique(std::vector<std::string> columns) {
 IndexSpec index(std::vector<std::string> columns) {
     return {false, std::move(columns)};
 }
-// An index SQLite needs on a foreign-key column that the schema design does not list (see schema.hpp).
+// An index SQLite needs on a foreign-key column that the schema design does not list (see
+// schema.hpp).
 IndexSpec fk_index(std::string column) {
     return {false, {std::move(column)}};
 }

@@ -18,4 +18,4 @@ http::Response version(const http::Request& /*request*/) {
     return http::Response::text(200, boost::json::serialize(body), "application/json");
 }
 
-}  // namespace bilumo::app::handlers::system
+} // namespace bilumo::app::handlers::system

@@ -14,4 +14,4 @@ inline constexpr const char* kFrameworkVersion = "0.1.0";
 // GET /api/version: {"version": "0.1.0"}.
 [[nodiscard]] framework::http::Response version(const framework::http::Request& request);
 
-}  // namespace bilumo::app::handlers::system
+} // namespace bilumo::app::handlers::system
