@@ -2,6 +2,8 @@
 
 #include "app/bootstrap/application.hpp"
 #include "desktop/files.hpp"
+#include "desktop/lan.hpp"
+#include "desktop/lifetime.hpp"
 #include "desktop/process_log.hpp"
 #include "desktop/secrets.hpp"
 #include "desktop/unpack.hpp"
@@ -129,9 +131,12 @@ class Startup {
         application_options.clock = options_.clock;
         if (options_.password_cost > 0) application_options.password_cost = options_.password_cost;
 
-        // 9. Signals cancel the run context.
+        // 9. Signals cancel the run context; so does the lifetime record once the window is gone.
         std::optional<SignalWatch> signals;
         if (options_.handle_signals) signals.emplace(*context_);
+        const time::Clock& clock = options_.clock != nullptr ? *options_.clock : system_clock_;
+        Lifetime lifetime(clock, [this] { context_->cancel(); });
+        application_options.bare_routes = window_routes(lifetime);
 
         // 10. The application; released on every return below.
         auto application = app::bootstrap::Application::create(std::move(application_options));
@@ -144,8 +149,9 @@ class Startup {
             return Failure::internal("setting up the database: " + migrated.error().message());
 
         // 12. Background tasks share the run context; each stops when it is cancelled.
-        //     (The broadcast server, the window opener and the lifetime watcher plug in here.)
         std::vector<std::jthread> tasks;
+        tasks.emplace_back([this, page] { open_window_when_up(page); });
+        tasks.emplace_back([this, &lifetime] { lifetime.watch(*context_); });
 
         // 13.
         log_.line(std::string("bilumo ") + kVersion + ": serving " + page + " (data in " +
@@ -156,6 +162,22 @@ class Startup {
         context_->cancel();
         tasks.clear();
         return result;
+    }
+
+    // The window opener: nothing in headless mode; otherwise waits for our own server and opens the
+    // window, and a window that cannot be opened ends the program.
+    void open_window_when_up(const std::string& page) {
+        if (headless_) return;
+        bool up = wait_until_up([this] { return is_up(options_.web_port); },
+                                std::chrono::seconds(30), [this] { return context_->cancelled(); });
+        if (!up) return;
+        auto opened = open_window(page, data_ / "window", options_.environment,
+                                  [this](std::string_view line) { log_.line(line); });
+        if (!opened) {
+            log_.line("bilumo: " + opened.error().message());
+            options_.alert(opened.error().message());
+            context_->cancel();
+        }
     }
 
     Result<void> serve(app::bootstrap::Application& application) {
@@ -181,6 +203,7 @@ class Startup {
     RunContext own_context_;
     RunContext* context_ = nullptr;
     ProcessLog log_;
+    time::SystemClock system_clock_;
     fs::path data_;
     bool headless_ = false;
 };

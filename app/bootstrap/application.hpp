@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 #include <string_view>
 
@@ -17,11 +20,20 @@ namespace bilumo::app::bootstrap {
 
 inline constexpr int kPasswordCost = 12;
 
+// A route outside every middleware stack, added by the program that hosts the application (the
+// desktop shell's window routes).
+struct BareRoute {
+    std::string method;
+    std::string path;
+    std::function<framework::http::Response(framework::http::Request&)> handler;
+};
+
 // What the application is assembled from: the configuration table is its whole environment.
 struct ApplicationOptions {
     framework::config::Configuration configuration;
     const time::Clock* clock = nullptr; // the system clock when null
     int password_cost = kPasswordCost;
+    std::vector<BareRoute> bare_routes;
 };
 
 // The server application: database, logs, file folders and the request handler. Built once at
@@ -48,6 +60,7 @@ class Application {
     [[nodiscard]] const std::filesystem::path& base_path() const { return base_path_; }
     // Where the unpacked client files are served from.
     [[nodiscard]] std::filesystem::path public_folder() const { return base_path_ / "public"; }
+    [[nodiscard]] const std::vector<BareRoute>& bare_routes() const { return options_.bare_routes; }
 
   private:
     explicit Application(ApplicationOptions options);

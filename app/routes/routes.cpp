@@ -39,6 +39,11 @@ std::optional<http::Response> public_file(bootstrap::Application& application,
 http::Response dispatch(bootstrap::Application& application, http::Request& request) {
     // Bare routes: no session, no CSRF.
     if (request.path == "/up" && is_read(request)) return handlers::system::up(request);
+    for (const auto& route : application.bare_routes()) {
+        bool method_matches =
+            route.method == request.method || (route.method == "GET" && request.method == "HEAD");
+        if (route.path == request.path && method_matches) return route.handler(request);
+    }
 
     // API stack, with its own fallback.
     if (request.path == "/api" || request.path.rfind("/api/", 0) == 0) {
