@@ -90,4 +90,10 @@ Result<std::optional<OrderSource>> update_order_source(bilumo::database::Transac
                                 order_source_columns(), map_source);
 }
 
+Result<bool> delete_order_source(bilumo::database::Transaction& transaction, std::int64_t id) {
+    auto removed = transaction.connection().run("DELETE FROM order_sources WHERE id = ?", id);
+    if (!removed) return removed.error();
+    return transaction.connection().changes() > 0;
+}
+
 } // namespace bilumo::app::models

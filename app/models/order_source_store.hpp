@@ -37,4 +37,9 @@ enabled_sources(bilumo::database::Connection& connection, std::int64_t business_
 [[nodiscard]] Result<std::optional<OrderSource>>
 update_order_source(bilumo::database::Transaction& transaction, const OrderSource& source);
 
+// Deletes the row; orders that named it keep their copies with order_source_id set to null.
+// Returns whether a row was deleted.
+[[nodiscard]] Result<bool> delete_order_source(bilumo::database::Transaction& transaction,
+                                               std::int64_t id);
+
 } // namespace bilumo::app::models
