@@ -15,7 +15,7 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <regex>
+#include <cctype>
 #include <thread>
 
 namespace bilumo::desktop {
@@ -167,8 +167,16 @@ TEST(Startup, FirstStartPreparesTheDataFolderAndServes) {
     const std::string serving = "bilumo 1.0.0: serving http://localhost:" + std::to_string(port) +
                                 " (data in " + data.string() + ")\n";
     EXPECT_NE(log.find(serving), std::string::npos) << log;
-    // Every line starts with the local date and time.
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )")));
+    // Every line starts with the local date and time, "YYYY/MM/DD HH:MM:SS ".
+    const std::string shape = "dddd/dd/dd dd:dd:dd ";
+    ASSERT_GT(log.size(), shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd') {
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(log[i]))) << log.substr(0, 20);
+        } else {
+            EXPECT_EQ(log[i], shape[i]) << log.substr(0, 20);
+        }
+    }
     // The migrations' console went to the file.
     EXPECT_NE(log.find("2026_12_14_130000_add_checker_enabled_to_outlets_table"),
               std::string::npos);
