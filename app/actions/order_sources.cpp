@@ -19,7 +19,8 @@ Result<bool> name_taken(Transaction& transaction, std::int64_t business_id, cons
     if (!sources) return sources.error();
     const std::string folded = framework::text::case_fold(name);
     for (const auto& source : *sources) {
-        if (source.id != except_id && framework::text::case_fold(source.name) == folded) return true;
+        if (source.id != except_id && framework::text::case_fold(source.name) == folded)
+            return true;
     }
     return false;
 }

@@ -14,8 +14,7 @@ namespace bilumo::app::actions {
 // SOURCE_EXISTS when the business has a source of that name in any letter case.
 [[nodiscard]] Result<models::OrderSource> add_source(bilumo::database::Database& database,
                                                      std::int64_t business_id,
-                                                     const std::string& name,
-                                                     bool is_marketplace);
+                                                     const std::string& name, bool is_marketplace);
 
 // The fields a change carries; absent ones stay as they are. `name` is trimmed already.
 struct SourceChange {

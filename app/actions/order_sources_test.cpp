@@ -70,14 +70,30 @@ TEST_F(OrderSourcesTest, ChangeRules) {
         const char* name;
         std::int64_t id;
         SourceChange change;
-        std::string refused_field;  // empty: accepted
+        std::string refused_field; // empty: accepted
         std::string refused_code;
     };
     const Case cases[] = {
-        {"rename a built-in", whatsapp.id, {"WA", std::nullopt, std::nullopt}, "name", "SYSTEM_SOURCE"},
-        {"flag a built-in", whatsapp.id, {std::nullopt, true, std::nullopt}, "name", "SYSTEM_SOURCE"},
-        {"unchanged built-in name with a disable", whatsapp.id, {"WhatsApp", std::nullopt, false}, "", ""},
-        {"rename to another's name", custom.id, {"shopee", std::nullopt, std::nullopt}, "name", "SOURCE_EXISTS"},
+        {"rename a built-in",
+         whatsapp.id,
+         {"WA", std::nullopt, std::nullopt},
+         "name",
+         "SYSTEM_SOURCE"},
+        {"flag a built-in",
+         whatsapp.id,
+         {std::nullopt, true, std::nullopt},
+         "name",
+         "SYSTEM_SOURCE"},
+        {"unchanged built-in name with a disable",
+         whatsapp.id,
+         {"WhatsApp", std::nullopt, false},
+         "",
+         ""},
+        {"rename to another's name",
+         custom.id,
+         {"shopee", std::nullopt, std::nullopt},
+         "name",
+         "SOURCE_EXISTS"},
         {"letter case of its own name", custom.id, {"KURIR", std::nullopt, std::nullopt}, "", ""},
         {"empty change", custom.id, {}, "", ""},
     };
@@ -99,9 +115,11 @@ TEST_F(OrderSourcesTest, TheLastEnabledSourceStays) {
     const auto custom = must(add_source(*database_, business_, "Kurir", false));
     for (const auto& source : sources()) {
         if (source.id == custom.id) continue;
-        ASSERT_TRUE(change_source(*database_, business_, source.id, {std::nullopt, std::nullopt, false}));
+        ASSERT_TRUE(
+            change_source(*database_, business_, source.id, {std::nullopt, std::nullopt, false}));
     }
-    auto disable = change_source(*database_, business_, custom.id, {std::nullopt, std::nullopt, false});
+    auto disable =
+        change_source(*database_, business_, custom.id, {std::nullopt, std::nullopt, false});
     ASSERT_FALSE(disable);
     EXPECT_EQ(disable.error().code, "LAST_SOURCE");
     EXPECT_EQ(disable.error().field, "source");
@@ -110,8 +128,10 @@ TEST_F(OrderSourcesTest, TheLastEnabledSourceStays) {
     EXPECT_EQ(remove.error().code, "LAST_SOURCE");
 
     // Once another is enabled, the custom one can be disabled, and a disabled one deleted.
-    ASSERT_TRUE(change_source(*database_, business_, by_name("Other").id, {std::nullopt, std::nullopt, true}));
-    ASSERT_TRUE(change_source(*database_, business_, custom.id, {std::nullopt, std::nullopt, false}));
+    ASSERT_TRUE(change_source(*database_, business_, by_name("Other").id,
+                              {std::nullopt, std::nullopt, true}));
+    ASSERT_TRUE(
+        change_source(*database_, business_, custom.id, {std::nullopt, std::nullopt, false}));
     EXPECT_TRUE(delete_source(*database_, business_, custom.id));
 }
 
@@ -122,7 +142,8 @@ TEST_F(OrderSourcesTest, BuiltInsAreNeverDeletedAndOtherBusinessesAreNotFound) {
     EXPECT_EQ(refused.error().field, "source");
 
     const auto other = seed_business("Warung Lain").id;
-    auto foreign = change_source(*database_, other, by_name("GoFood").id, {"X", std::nullopt, std::nullopt});
+    auto foreign =
+        change_source(*database_, other, by_name("GoFood").id, {"X", std::nullopt, std::nullopt});
     ASSERT_FALSE(foreign);
     EXPECT_EQ(foreign.error().kind, Failure::Kind::not_found);
     EXPECT_EQ(sources().size(), kBuiltinSources.size());
@@ -142,10 +163,13 @@ TEST_F(RegistrationTest, CreatesBusinessOutletSourcesAndOwnerOrNothing) {
         must(statement.step());
         return statement.column_int64(0);
     };
-    EXPECT_EQ(count("SELECT COUNT(*) FROM businesses WHERE locale = 'en' AND timezone = 'Asia/Jakarta'"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM outlets WHERE name = 'Kopi Senja' AND kitchen_enabled = 0 AND "
-                    "tax_rate_bps = 1000 AND tax_enabled = 0 AND first_order_number = 1"),
-              1);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM businesses WHERE locale = 'en' AND timezone = 'Asia/Jakarta'"),
+        1);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM outlets WHERE name = 'Kopi Senja' AND kitchen_enabled = 0 AND "
+              "tax_rate_bps = 1000 AND tax_enabled = 0 AND first_order_number = 1"),
+        1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM order_sources"), 11);
     EXPECT_EQ(count("SELECT COUNT(*) FROM outlet_user"), 0);
 

@@ -11,10 +11,10 @@ namespace bilumo::app::actions {
 struct Registration {
     std::string business_name;
     std::string owner_name;
-    std::string email;  // lower-cased already
+    std::string email; // lower-cased already
     std::string password_hash;
-    std::string locale;  // the guest's display language
-    bool kitchen_enabled = false;  // off in the desktop program
+    std::string locale;           // the guest's display language
+    bool kitchen_enabled = false; // off in the desktop program
 };
 
 // Creates the business, its first outlet, its built-in sources and its owner in one transaction,

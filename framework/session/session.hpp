@@ -45,4 +45,4 @@ class Session {
     [[nodiscard]] virtual const std::string& id() const = 0;
 };
 
-}  // namespace bilumo::framework::session
+} // namespace bilumo::framework::session

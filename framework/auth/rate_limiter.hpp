@@ -1,0 +1,37 @@
+#pragma once
+
+#include "framework/database/cache_store.hpp"
+#include "framework/database/database.hpp"
+#include "framework/result.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+namespace bilumo::framework::auth {
+
+// Attempts per key in fixed windows, kept in the database cache so that counts survive a restart
+// and every request thread sees the same ones. A hit is one write transaction, so hits that
+// arrive together are all counted.
+class RateLimiter {
+  public:
+    explicit RateLimiter(bilumo::database::Database& database)
+        : database_(database), cache_(database) {}
+
+    // True when `key` already had `max` or more hits in its current window.
+    [[nodiscard]] Result<bool> too_many(std::string_view key, std::int64_t max);
+    // Counts one attempt; the first of a window opens it for `window`. Returns the new count.
+    Result<std::int64_t> hit(std::string_view key, std::chrono::seconds window);
+    // Hits in the current window (0 when none).
+    [[nodiscard]] Result<std::int64_t> attempts(std::string_view key);
+    // Forgets the key's hits (after a successful sign-in).
+    Result<void> clear(std::string_view key);
+    // Time until the current window of `key` ends; zero when it has none.
+    [[nodiscard]] Result<std::chrono::seconds> available_in(std::string_view key);
+
+  private:
+    bilumo::database::Database& database_;
+    bilumo::database::CacheStore cache_;
+};
+
+} // namespace bilumo::framework::auth

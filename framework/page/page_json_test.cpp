@@ -1,0 +1,56 @@
+#include "framework/page/page_json.hpp"
+
+#include <boost/json/parse.hpp>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace bilumo::framework::page {
+namespace {
+
+TEST(PageJsonTest, ScriptTextCannotCloseTheElementAndParsesBack) {
+    struct Case {
+        std::string text;
+        std::string expected; // the JSON string literal inside a script element
+    };
+    const Case cases[] = {
+        {"</script><script>alert(1)</script>",
+         R"("\u003c\/script>\u003cscript>alert(1)\u003c\/script>")"},
+        {"<!-- x -->", R"("\u003c!-- x -->")"},
+        {"line\xE2\x80\xA8"
+         "para\xE2\x80\xA9",
+         R"("line\u2028para\u2029")"},
+        {"quote \" back \\ tab \t nul " + std::string(1, '\0') + " bell \x07",
+         R"("quote \" back \\ tab \t nul \u0000 bell \u0007")"},
+        {"Rp 25.000 — kopi", "\"Rp 25.000 — kopi\""},
+        {"\xE2\x80", "\"\xE2\x80\""}, // a cut sequence is copied, not read past the end
+    };
+    for (const auto& c : cases) {
+        const auto written = write_json(boost::json::value(c.text), Escaping::script_element);
+        EXPECT_EQ(written, c.expected) << c.text;
+        if (c.text != "\xE2\x80") {
+            EXPECT_EQ(boost::json::parse(written), boost::json::value(c.text));
+        }
+    }
+    // A JSON body keeps "/" and "<" as they are.
+    EXPECT_EQ(write_json(boost::json::value("</a>"), Escaping::json), R"("</a>")");
+}
+
+TEST(PageJsonTest, NumbersNeverUseTheExponentFormOfBoost) {
+    const boost::json::value value = {
+        {"int", -42},
+        {"big", std::numeric_limits<std::uint64_t>::max()},
+        {"half", 1.5},
+        {"whole", 2.0},
+        {"nan", std::numeric_limits<double>::quiet_NaN()},
+        {"list", {true, nullptr, 0.25}},
+    };
+    EXPECT_EQ(
+        write_json(value, Escaping::json),
+        R"({"int":-42,"big":18446744073709551615,"half":1.5,"whole":2,"nan":null,"list":[true,null,0.25]})");
+}
+
+} // namespace
+} // namespace bilumo::framework::page

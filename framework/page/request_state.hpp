@@ -1,0 +1,53 @@
+#pragma once
+
+#include "framework/http/context.hpp"
+#include "framework/page/pages.hpp"
+#include "framework/page/props.hpp"
+
+#include <boost/json/object.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bilumo::framework::page::detail {
+
+// Session keys of what one request hands to the next page.
+inline constexpr std::string_view kErrorsKey = "errors";
+inline constexpr std::string_view kFlashKey = "page.flash";
+inline constexpr std::string_view kClearHistoryKey = "page.clear_history";
+
+// The page protocol's part of one request (a context attribute). What a handler sets for the
+// next page waits here and is either delivered by a page rendered in this same request or stored
+// in the session when the page middleware unwinds, after the handler (so a session invalidated
+// at sign-out cannot swallow it).
+struct RequestState {
+    std::shared_ptr<const Pages> pages;
+    Props shared;
+    boost::json::object flash;
+    std::optional<boost::json::object> errors;
+    bool clear_history = false;
+    bool answered_with_page = false;
+};
+
+// The page's address as the client shows it: path and query of the request.
+[[nodiscard]] inline std::string request_url(const http::Request& request) {
+    std::string url = request.path.empty() ? std::string("/") : request.path;
+    if (!request.query.empty()) url += "?" + request.query;
+    return url;
+}
+
+[[nodiscard]] inline std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+[[nodiscard]] inline RequestState& state(http::Context& context) {
+    if (auto* existing = context.get<RequestState>()) return *existing;
+    return context.set(RequestState{});
+}
+
+} // namespace bilumo::framework::page::detail

@@ -1,0 +1,150 @@
+#include "framework/session/middleware.hpp"
+
+#include "framework/http/cookies.hpp"
+#include "framework/http/headers.hpp"
+#include "framework/session/session_id.hpp"
+#include "framework/session/session_store.hpp"
+#include "framework/session/stored_session.hpp"
+
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace bilumo::framework::session {
+
+namespace {
+
+constexpr std::size_t kMinimumKeyBytes = 16;
+
+// What the middleware attaches to the Context while `next` runs.
+struct Attached {
+    Session* session = nullptr;
+};
+
+// Detaches the session however `next` ends.
+class Attachment {
+  public:
+    Attachment(http::Context& context, Session& session) : context_(context) {
+        context_.set<Attached>(Attached{&session});
+    }
+    ~Attachment() { context_.erase<Attached>(); }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+  private:
+    http::Context& context_;
+};
+
+class SessionMiddleware {
+  public:
+    SessionMiddleware(bilumo::database::Database& database, Options options)
+        : clock_(database.clock()), store_(database, options.idle_lifetime),
+          options_(std::move(options)) {}
+
+    http::Response handle(http::Context& context, const http::Next& next) {
+        const http::Request& request = context.request();
+        std::optional<SessionStore::Loaded> loaded;
+        if (auto cookie = http::request_cookie(request, options_.cookie_name)) {
+            if (auto id = verified_session_id(options_.key, *cookie)) {
+                auto found = store_.load(*id);
+                if (!found) return failed(found.error());
+                loaded = std::move(*found);
+            }
+        }
+        StoredSession session = loaded ? std::move(loaded->session) : StoredSession();
+
+        http::Response response;
+        {
+            Attachment attachment(context, session);
+            response = next(context);
+        }
+        if (!is_prefetch(request)) session.age_flash();
+
+        // A visitor who left nothing in the session gets neither a row nor a cookie.
+        if (session.empty() && session.stored_id().empty()) return response;
+
+        if (must_save(session, loaded)) {
+            SessionStore::Client client{request.peer_address,
+                                        std::string(request.header("User-Agent").value_or(""))};
+            if (auto saved = store_.save(session, client, sweep_due()); !saved) {
+                if (session.renewed()) return failed(saved.error());
+                report(saved.error());
+            }
+        }
+        http::SetCookie cookie;
+        cookie.name = options_.cookie_name;
+        cookie.value = signed_session_id(options_.key, session.id());
+        cookie.domain = options_.cookie_domain;
+        cookie.secure = options_.secure;
+        if (auto added = http::add_cookie(response, cookie); !added) report(added.error());
+        return response;
+    }
+
+  private:
+    bool must_save(const StoredSession& session,
+                   const std::optional<SessionStore::Loaded>& loaded) {
+        if (!loaded || session.id() != session.stored_id()) return true;
+        if (session.payload() != loaded->payload) return true;
+        return loaded->last_activity + options_.touch_interval <= clock_.now();
+    }
+
+    // True for the one request that takes the sweep when it is due.
+    bool sweep_due() {
+        const long long now = clock_.now().time_since_epoch().count();
+        long long due = next_sweep_.load();
+        if (now < due) return false;
+        return next_sweep_.compare_exchange_strong(due, now + options_.sweep_interval.count());
+    }
+
+    void report(const Failure& failure) const {
+        if (options_.report) options_.report(failure);
+    }
+
+    http::Response failed(const Failure& failure) const {
+        report(failure);
+        return http::Response::text(500, "Server Error");
+    }
+
+    const time::Clock& clock_;
+    SessionStore store_;
+    Options options_;
+    std::atomic<long long> next_sweep_{std::numeric_limits<long long>::min()};
+};
+
+// The first token of a Purpose/Sec-Purpose value ("prefetch", "prefetch;prerender").
+bool names_prefetch(std::string_view value) {
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    const auto end = value.find_first_of(";, ");
+    return http::equals_ignoring_case(value.substr(0, end), "prefetch");
+}
+
+} // namespace
+
+Result<http::Middleware> middleware(bilumo::database::Database& database, Options options) {
+    if (options.key.size() < kMinimumKeyBytes) {
+        return Failure::internal("session: the application key must have at least 16 bytes");
+    }
+    http::SetCookie probe;
+    probe.name = options.cookie_name;
+    probe.domain = options.cookie_domain;
+    if (auto valid = http::serialize_set_cookie(probe); !valid) return valid.error();
+    auto state = std::make_shared<SessionMiddleware>(database, std::move(options));
+    return http::Middleware([state](http::Context& context, const http::Next& next) {
+        return state->handle(context, next);
+    });
+}
+
+Session* current(const http::Context& context) {
+    const auto* attached = context.get<Attached>();
+    return attached ? attached->session : nullptr;
+}
+
+bool is_prefetch(const http::Request& request) {
+    for (std::string_view name : {"Purpose", "Sec-Purpose"}) {
+        if (auto value = request.header(name); value && names_prefetch(*value)) return true;
+    }
+    return false;
+}
+
+} // namespace bilumo::framework::session

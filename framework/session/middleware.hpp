@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/database/database.hpp"
+#include "framework/http/context.hpp"
+#include "framework/result.hpp"
+#include "framework/session/session.hpp"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace bilumo::framework::session {
+
+struct Options {
+    // The application key (raw bytes) that signs the cookie; at least 16 bytes.
+    std::string key;
+    std::string cookie_name = "bilumo_session";
+    std::string cookie_domain; // empty: host-only
+    bool secure = false;       // Secure cookies only when served over https
+    // A session unused this long is gone.
+    std::chrono::seconds idle_lifetime = std::chrono::minutes(120);
+    // An unchanged session is written back only when its last_activity is older than this, so
+    // that reading a page does not take the write lock every time.
+    std::chrono::seconds touch_interval = std::chrono::seconds(60);
+    // Idle rows are removed at most this often, inside some request's save.
+    std::chrono::seconds sweep_interval = std::chrono::hours(1);
+    // Told about database failures that did not change the answer (a failed save after the
+    // handler already answered).
+    std::function<void(const Failure&)> report;
+};
+
+// Loads the session of the request's cookie (a missing, forged, unknown or idle one gives a fresh
+// empty session), makes it available through current() while `next` runs, then saves it and sets
+// the cookie (HttpOnly, SameSite=Lax, Path=/, no Max-Age). A request with "Purpose: prefetch" (or
+// "Sec-Purpose: prefetch") does not age flash data. A database failure while loading answers 500;
+// one while saving answers 500 only when the request gave the session a new id (a sign-in or
+// sign-out must not look done when it is not); otherwise it is reported and the handler's answer
+// stands, because the handler's own work is already done.
+// Fails when the key is shorter than 16 bytes or the cookie name or domain cannot be a cookie's.
+[[nodiscard]] Result<http::Middleware> middleware(bilumo::database::Database& database,
+                                                  Options options);
+
+// The session of the request; null outside the session middleware.
+[[nodiscard]] Session* current(const http::Context& context);
+
+// True for a browser prefetch, which must not consume flash data.
+[[nodiscard]] bool is_prefetch(const http::Request& request);
+
+} // namespace bilumo::framework::session

@@ -1,0 +1,101 @@
+#include "framework/session/session_store.hpp"
+
+#include "framework/database/transaction.hpp"
+#include "framework/time/time_text.hpp"
+
+#include <utility>
+
+namespace bilumo::framework::session {
+
+namespace {
+
+using bilumo::database::Connection;
+using bilumo::database::Step;
+
+// Column sizes of the table; longer texts are cut (a user agent is informational only).
+constexpr std::size_t kIpAddressLength = 45;
+constexpr std::size_t kUserAgentLength = 500;
+
+// Cuts at a character boundary so that the stored text stays valid UTF-8.
+std::string_view cut(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+std::optional<std::string_view> or_null(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+Result<void> delete_idle(Connection& connection, const std::string& oldest_live) {
+    return connection.run("DELETE FROM sessions WHERE last_activity <= ?", oldest_live);
+}
+
+} // namespace
+
+std::string SessionStore::oldest_live(time::TimePoint now) const {
+    // A row is live while last_activity is strictly after this instant.
+    return time::to_stored(now - idle_lifetime_);
+}
+
+Result<std::optional<SessionStore::Loaded>> SessionStore::load(std::string_view id) {
+    const std::string threshold = oldest_live(database_.clock().now());
+    return database_.read([&](Connection& connection) -> Result<std::optional<Loaded>> {
+        auto statement = connection.query(
+            "SELECT payload, last_activity FROM sessions WHERE id = ? AND last_activity > ?", id,
+            threshold);
+        if (!statement) return statement.error();
+        auto step = statement->step();
+        if (!step) return step.error();
+        if (*step == Step::done) return std::optional<Loaded>();
+        auto last_activity = time::from_stored(statement->column_text_view(1));
+        std::string payload = statement->column_text(0);
+        auto session = StoredSession::from_payload(std::string(id), payload);
+        if (!session || !last_activity) return std::optional<Loaded>();
+        return std::optional<Loaded>(
+            Loaded{std::move(*session), *last_activity, std::move(payload)});
+    });
+}
+
+Result<void> SessionStore::save(const StoredSession& session, const Client& client, bool sweep) {
+    auto transaction = database_.begin();
+    if (!transaction) return transaction.error();
+    Connection& connection = transaction->connection();
+    if (!session.stored_id().empty() && session.stored_id() != session.id()) {
+        if (auto removed = connection.run("DELETE FROM sessions WHERE id = ?", session.stored_id());
+            !removed) {
+            return removed.error();
+        }
+    }
+    auto stored = connection.run(
+        "INSERT INTO sessions (id, user_id, ip_address, user_agent, payload, last_activity) "
+        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET user_id = excluded.user_id, "
+        "ip_address = excluded.ip_address, user_agent = excluded.user_agent, "
+        "payload = excluded.payload, last_activity = excluded.last_activity",
+        session.id(), session.user_id(), or_null(cut(client.ip_address, kIpAddressLength)),
+        or_null(cut(client.user_agent, kUserAgentLength)), session.payload(),
+        transaction->now_text());
+    if (!stored) return stored.error();
+    if (sweep) {
+        if (auto swept = delete_idle(connection, oldest_live(transaction->now())); !swept) {
+            return swept.error();
+        }
+    }
+    return transaction->commit();
+}
+
+Result<std::int64_t> SessionStore::sweep() {
+    auto transaction = database_.begin();
+    if (!transaction) return transaction.error();
+    Connection& connection = transaction->connection();
+    if (auto swept = delete_idle(connection, oldest_live(transaction->now())); !swept) {
+        return swept.error();
+    }
+    const std::int64_t count = connection.changes();
+    if (auto committed = transaction->commit(); !committed) return committed.error();
+    return count;
+}
+
+} // namespace bilumo::framework::session
