@@ -6,8 +6,8 @@
 
 namespace bilumo::desktop {
 
-// One file of the client build packed into the executable; `path` uses forward slashes and starts
-// with "public/".
+// One file packed into the executable; `path` uses forward slashes: "public/..." for the client
+// files, "views/app.html" for the page template.
 struct EmbeddedFile {
     std::string_view path;
     std::span<const unsigned char> bytes;

@@ -129,6 +129,7 @@ class Startup {
         application_options.configuration =
             desktop_configuration(data_, *secrets, options_.web_port, options_.broadcast_port);
         application_options.clock = options_.clock;
+        application_options.template_html = std::string(page_template(options_.files));
         if (options_.password_cost > 0) application_options.password_cost = options_.password_cost;
 
         // 9. Signals cancel the run context; so does the lifetime record once the window is gone.

@@ -34,6 +34,10 @@ struct ClientBuild {
         {"public/build/.vite/manifest.json", kManifest},
         {"public/build/assets/app-1.js", "console.log('hello')"},
         {"public/favicon.ico", "icon-bytes"},
+        {"views/app.html",
+         "<!doctype html><html lang=\"{{lang}}\"><head>{{vite_tags}}{{head}}</head><body>"
+         "<script data-page=\"app\" type=\"application/json\">{{page_json}}</script>"
+         "<div id=\"app\"></div></body></html>"},
     };
     std::vector<EmbeddedFile> files;
     ClientBuild() {

@@ -34,6 +34,11 @@ bool safe_relative(std::string_view path) {
 
 } // namespace
 
+std::string_view page_template(std::span<const EmbeddedFile> files) {
+    const EmbeddedFile* file = find(files, "views/app.html");
+    return file == nullptr ? std::string_view() : as_text(file->bytes);
+}
+
 Result<std::string> client_build_hash(std::span<const EmbeddedFile> files) {
     const EmbeddedFile* manifest = find(files, "public/build/manifest.json");
     if (manifest == nullptr) manifest = find(files, "public/build/.vite/manifest.json");

@@ -1,72 +1,281 @@
 #include "app/bootstrap/application.hpp"
 
 #include "app/database/migrations/migrations.hpp"
+#include "app/handlers/locales/locales.hpp"
+#include "app/models/user_store.hpp"
 #include "app/routes/routes.hpp"
+#include "app/services/app_context.hpp"
+#include "framework/auth/rate_limiter.hpp"
+#include "framework/crypto/crypto.hpp"
+#include "framework/csrf/protection.hpp"
+#include "framework/database/transaction.hpp"
+#include "framework/http/static_files.hpp"
+#include "framework/page/middleware.hpp"
+#include "framework/page/pages.hpp"
+#include "framework/page/render.hpp"
+#include "framework/session/middleware.hpp"
+
+#include <boost/json.hpp>
 
 #include <exception>
+#include <fstream>
+#include <sstream>
 
 namespace bilumo::app::bootstrap {
 
 namespace http = framework::http;
+namespace page = framework::page;
 
-Application::Application(ApplicationOptions options) : options_(std::move(options)) {
-    if (options_.clock == nullptr) options_.clock = &system_clock_;
+struct Application::State {
+    ApplicationOptions options;
+    time::SystemClock system_clock;
+    std::filesystem::path base_path;
+    framework::log::AppLog log;
+    std::unique_ptr<bilumo::database::Database> database;
+    services::Services services;
+    std::optional<services::UserGuard> guard;
+    std::unique_ptr<framework::auth::RateLimiter> rate_limiter;
+    std::shared_ptr<const page::Pages> pages;
+    std::unique_ptr<http::Router> router;
+    std::unique_ptr<services::AppContext> context;
+};
+
+namespace {
+
+std::optional<std::string> read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
+// APP_KEY is "base64:" + 32 random bytes; the signing code wants the bytes.
+Result<std::string> application_key(const framework::config::Configuration& configuration) {
+    std::string text = configuration.get_or("APP_KEY", "");
+    constexpr std::string_view kPrefix = "base64:";
+    std::string key;
+    if (text.rfind(kPrefix, 0) == 0) {
+        if (!framework::crypto::base64_decode(std::string_view(text).substr(kPrefix.size()), key)) {
+            return Failure::internal("APP_KEY is not valid Base64");
+        }
+    } else {
+        key = text;
+    }
+    if (key.size() < 16) return Failure::internal("APP_KEY is missing or too short");
+    return key;
+}
+
+page::Head head_defaults() {
+    page::Head head;
+    head.title = "Bilumo";
+    head.description =
+        "Kasir online untuk kafe, warung, dan resto di Indonesia: pesanan, dapur, struk "
+        "WhatsApp, dan laporan harian.";
+    head.type = "website";
+    head.site_name = "Bilumo";
+    head.card = "summary_large_image";
+    head.image = "/og-image.jpg";
+    head.image_width = 1200;
+    head.image_height = 630;
+    head.image_alt = "Bilumo";
+    return head;
+}
+
+// The props every page of the web stack carries.
+void share_props(http::Context& context, const std::string& app_name) {
+    page::share(context, "name", page::Prop(boost::json::value(app_name)));
+    boost::json::value status = nullptr;
+    if (auto* session = framework::session::current(context)) {
+        if (auto stored = session->get("status")) status = *stored;
+    }
+    page::share(context, "status", page::Prop(std::move(status)));
+    boost::json::value user = nullptr;
+    if (const models::User* signed_in = services::current_user(context)) {
+        user = boost::json::object{
+            {"id", signed_in->id},
+            {"name", signed_in->name},
+            {"email", signed_in->email ? boost::json::value(*signed_in->email) : nullptr},
+            {"role", models::to_string(signed_in->role)},
+            {"locale", signed_in->locale}};
+    }
+    page::share(context, "auth",
+                page::Prop(boost::json::value(boost::json::object{{"user", std::move(user)}})));
+    page::share(context, "locale",
+                page::Prop(boost::json::value(handlers::locales::display_locale(context))));
+}
+
+} // namespace
+
+Application::Application(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Application::~Application() = default;
 
 Result<std::unique_ptr<Application>> Application::create(ApplicationOptions options) {
-    std::unique_ptr<Application> application(new Application(std::move(options)));
-    const auto& configuration = application->options_.configuration;
+    auto state = std::make_unique<State>();
+    state->options = std::move(options);
+    if (state->options.clock == nullptr) state->options.clock = &state->system_clock;
+    const auto& configuration = state->options.configuration;
+    const time::Clock& clock = *state->options.clock;
 
     auto base = configuration.get("APP_BASE_PATH");
     if (!base || base->empty()) return Failure::internal("APP_BASE_PATH is not set");
-    application->base_path_ = *base;
+    state->base_path = *base;
 
-    auto url = configuration.get_or("DATABASE_URL", "");
+    const std::string url = configuration.get_or("DATABASE_URL", "");
     constexpr std::string_view kScheme = "sqlite:";
     if (url.rfind(kScheme, 0) != 0 || url.size() == kScheme.size()) {
         return Failure::internal("DATABASE_URL must name an SQLite file (sqlite:<path>)");
     }
+    auto key = application_key(configuration);
+    if (!key) return key.error();
 
     int keep_days = 14;
-    if (auto days = configuration.get("LOG_DAILY_DAYS")) {
-        try {
-            keep_days = std::max(1, std::stoi(*days));
-        } catch (const std::exception&) {
-            keep_days = 14;
-        }
+    try {
+        keep_days = std::max(1, std::stoi(configuration.get_or("LOG_DAILY_DAYS", "14")));
+    } catch (const std::exception&) {
+        keep_days = 14;
     }
-    auto opened_log = application->log_.open(application->base_path_ / "storage" / "logs",
-                                             keep_days, application->options_.clock->now());
-    if (!opened_log) return opened_log.error();
+    if (auto opened =
+            state->log.open(state->base_path / "storage" / "logs", keep_days, clock.now());
+        !opened) {
+        return opened.error();
+    }
 
     bilumo::database::DatabaseOptions database_options;
     database_options.file = url.substr(kScheme.size());
-    auto database =
-        bilumo::database::Database::open(std::move(database_options), *application->options_.clock);
+    auto database = bilumo::database::Database::open(std::move(database_options), clock);
     if (!database) return database.error();
-    application->database_ = std::move(*database);
-    return application;
+    state->database = std::move(*database);
+    state->services = services::services_from(configuration);
+    state->rate_limiter = std::make_unique<framework::auth::RateLimiter>(*state->database);
+
+    // Pages: the template and the unpacked client build's manifest.
+    const auto public_folder = state->base_path / "public";
+    auto manifest = read_text(public_folder / "build" / "manifest.json");
+    if (!manifest) manifest = read_text(public_folder / "build" / ".vite" / "manifest.json");
+    if (!manifest)
+        return Failure::internal("the client build's manifest is missing from " +
+                                 public_folder.string());
+    page::Options page_options;
+    page_options.template_html = state->options.template_html;
+    page_options.manifest_json = std::move(*manifest);
+    page_options.head = head_defaults();
+    page_options.base_url = configuration.get_or("APP_URL", "http://localhost:8787");
+    page_options.encrypt_history = page_options.base_url.rfind("https://", 0) == 0;
+    page_options.share = [name = configuration.get_or("APP_NAME", "Bilumo")](
+                             http::Context& context) { share_props(context, name); };
+    State* raw_state = state.get();
+    page_options.log_error = [raw_state](std::string_view line) { raw_state->log.error(line); };
+    auto pages = page::Pages::create(std::move(page_options));
+    if (!pages) return pages.error();
+    state->pages = *pages;
+
+    // Sign-in: users are found only while active.
+    bilumo::database::Database& db = *state->database;
+    framework::auth::UserProvider<models::User> provider;
+    provider.find = [&db](std::int64_t id) {
+        return db.read([&](bilumo::database::Connection& connection) {
+            return models::find_active_user(connection, id);
+        });
+    };
+    provider.id_of = [](const models::User& user) { return user.id; };
+    provider.remember_token_of = [](const models::User& user) { return user.remember_token; };
+    provider.store_remember_token = [&db](std::int64_t id,
+                                          const std::optional<std::string>& hash) -> Result<void> {
+        auto transaction = db.begin();
+        if (!transaction) return transaction.error();
+        if (auto stored = models::store_remember_token(*transaction, id, hash); !stored)
+            return stored.error();
+        return transaction->commit();
+    };
+    framework::auth::GuardOptions guard_options;
+    guard_options.key = *key;
+    guard_options.report = [raw_state](const Failure& failure) {
+        raw_state->log.error(failure.message());
+    };
+    auto guard = services::UserGuard::create(std::move(provider), std::move(guard_options));
+    if (!guard) return guard.error();
+    state->guard.emplace(std::move(*guard));
+
+    // The web stack, in order: session, CSRF (sparing the broadcast client's channel
+    // authorisation), sign-in, page protocol, entry redirects. Any Host header is accepted: tablets
+    // reach the computer by whatever address the network gives it.
+    framework::session::Options session_options;
+    session_options.key = *key;
+    session_options.report = guard_options.report;
+    auto session = framework::session::middleware(db, session_options);
+    if (!session) return session.error();
+    framework::csrf::Options csrf_options;
+    csrf_options.except = {"broadcasting/auth"};
+    csrf_options.refuse = [pages = state->pages](http::Context& context) {
+        return page::error_page(context, *pages, 419);
+    };
+    auto csrf = framework::csrf::middleware(std::move(csrf_options));
+    if (!csrf) return csrf.error();
+
+    routes::Stacks stacks;
+    stacks.web = {*session, *csrf, state->guard->middleware(), page::middleware(state->pages)};
+    stacks.bare = state->options.bare_routes;
+    state->router = routes::build(std::move(stacks));
+    if (auto checked = state->router->check(); !checked) return checked.error();
+
+    state->context.reset(new services::AppContext{
+        state->options.configuration, state->services, *state->database, clock, state->log,
+        *state->guard, *state->rate_limiter, *state->router, state->options.password_cost});
+    return std::unique_ptr<Application>(new Application(std::move(state)));
 }
 
 Result<void> Application::migrate(const bilumo::database::MigrationOutput& console) {
     auto applied =
-        bilumo::database::run_migrations(*database_, database::migrations::all(), console);
+        bilumo::database::run_migrations(*state_->database, database::migrations::all(), console);
     if (!applied) return applied.error();
     return {};
 }
 
 http::Response Application::handle(http::Request& request) {
     try {
-        return routes::dispatch(*this, request);
+        http::Context context(request);
+        context.set<const services::AppContext*>(state_->context.get());
+        // Unpacked client files answer any GET that no route claims.
+        const bool read = request.method == "GET" || request.method == "HEAD";
+        if (read) {
+            auto kind = state_->router->find(request.method, request.path);
+            if (kind == http::Router::MatchKind::fallback ||
+                kind == http::Router::MatchKind::none) {
+                http::StaticFileOptions file_options;
+                if (request.path.rfind("/build/assets/", 0) == 0) {
+                    file_options.cache_control = "public, max-age=31536000, immutable";
+                }
+                auto file = http::serve_static_file(public_folder(), request.path, file_options);
+                if (file) return std::move(*file);
+                if (file.error().kind == Failure::Kind::internal)
+                    state_->log.warning(file.error().message());
+            }
+        }
+        return state_->router->dispatch(context);
     } catch (const std::exception& failure) {
-        log_.error(std::string("request ") + request.method + " " + request.path + ": " +
-                   failure.what());
+        state_->log.error(std::string("request ") + request.method + " " + request.path + ": " +
+                          failure.what());
     } catch (...) {
-        log_.error("request " + request.method + " " + request.path + ": unknown failure");
+        state_->log.error("request " + request.method + " " + request.path + ": unknown failure");
     }
     return http::Response::text(500, "Server Error");
+}
+
+const framework::config::Configuration& Application::configuration() const {
+    return state_->options.configuration;
+}
+bilumo::database::Database& Application::database() {
+    return *state_->database;
+}
+framework::log::AppLog& Application::log() {
+    return state_->log;
+}
+const std::filesystem::path& Application::base_path() const {
+    return state_->base_path;
+}
+std::filesystem::path Application::public_folder() const {
+    return state_->base_path / "public";
 }
 
 } // namespace bilumo::app::bootstrap

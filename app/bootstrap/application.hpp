@@ -2,14 +2,15 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
-#include <vector>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/config/configuration.hpp"
 #include "framework/database/database.hpp"
 #include "framework/database/migrator.hpp"
+#include "framework/http/context.hpp"
 #include "framework/http/request.hpp"
 #include "framework/http/response.hpp"
 #include "framework/log/app_log.hpp"
@@ -33,14 +34,17 @@ struct ApplicationOptions {
     framework::config::Configuration configuration;
     const time::Clock* clock = nullptr; // the system clock when null
     int password_cost = kPasswordCost;
+    // The page template (views/app.html); the client manifest is read from the unpacked files.
+    std::string template_html;
     std::vector<BareRoute> bare_routes;
 };
 
-// The server application: database, logs, file folders and the request handler. Built once at
-// start-up; shared by every request thread.
+// The server application: database, logs, sessions, sign-in, pages and the route table. Built once
+// at start-up; shared by every request thread.
 class Application {
   public:
-    // Fails when APP_BASE_PATH or DATABASE_URL is missing or the database cannot be opened.
+    // Fails when APP_BASE_PATH, APP_KEY or DATABASE_URL is missing or unusable, the database cannot
+    // be opened, or the client build's manifest cannot be read.
     static Result<std::unique_ptr<Application>> create(ApplicationOptions options);
     ~Application();
     Application(const Application&) = delete;
@@ -52,24 +56,17 @@ class Application {
     // Answers one request. Runs on a worker thread; never throws.
     [[nodiscard]] framework::http::Response handle(framework::http::Request& request);
 
-    [[nodiscard]] const framework::config::Configuration& configuration() const {
-        return options_.configuration;
-    }
-    [[nodiscard]] bilumo::database::Database& database() { return *database_; }
-    [[nodiscard]] framework::log::AppLog& log() { return log_; }
-    [[nodiscard]] const std::filesystem::path& base_path() const { return base_path_; }
+    [[nodiscard]] const framework::config::Configuration& configuration() const;
+    [[nodiscard]] bilumo::database::Database& database();
+    [[nodiscard]] framework::log::AppLog& log();
+    [[nodiscard]] const std::filesystem::path& base_path() const;
     // Where the unpacked client files are served from.
-    [[nodiscard]] std::filesystem::path public_folder() const { return base_path_ / "public"; }
-    [[nodiscard]] const std::vector<BareRoute>& bare_routes() const { return options_.bare_routes; }
+    [[nodiscard]] std::filesystem::path public_folder() const;
 
   private:
-    explicit Application(ApplicationOptions options);
-
-    ApplicationOptions options_;
-    time::SystemClock system_clock_;
-    std::filesystem::path base_path_;
-    framework::log::AppLog log_;
-    std::unique_ptr<bilumo::database::Database> database_;
+    struct State;
+    explicit Application(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
 };
 
 } // namespace bilumo::app::bootstrap

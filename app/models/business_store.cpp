@@ -75,4 +75,12 @@ Result<std::optional<Business>> update_business(bilumo::database::Transaction& t
                                 business_columns(), map_business);
 }
 
+Result<bool> any_business(bilumo::database::Connection& connection) {
+    auto statement = connection.query("SELECT EXISTS (SELECT 1 FROM businesses)");
+    if (!statement) return statement.error();
+    auto step = statement->step();
+    if (!step) return step.error();
+    return statement->column_int64(0) != 0;
+}
+
 } // namespace bilumo::app::models

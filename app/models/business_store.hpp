@@ -30,4 +30,7 @@ find_business(bilumo::database::Connection& connection, std::int64_t id);
 [[nodiscard]] Result<std::optional<Business>>
 update_business(bilumo::database::Transaction& transaction, const Business& business);
 
+// Whether any business exists (a desktop installation holds at most one).
+[[nodiscard]] Result<bool> any_business(bilumo::database::Connection& connection);
+
 } // namespace bilumo::app::models

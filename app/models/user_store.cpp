@@ -1,6 +1,9 @@
 #include "app/models/user_store.hpp"
 
+#include "app/models/roles.hpp"
 #include "app/models/store_support.hpp"
+
+#include <algorithm>
 
 namespace bilumo::app::models {
 
@@ -65,6 +68,25 @@ Result<std::optional<User>> find_user_for_login(bilumo::database::Connection& co
         map_user, email);
 }
 
+Result<std::optional<User>> find_user_by_email(bilumo::database::Connection& connection,
+                                               std::string_view email) {
+    return ss::query_one(connection,
+                         "SELECT " + user_columns() + " FROM users WHERE users.email = ? LIMIT 1",
+                         map_user, email);
+}
+
+Result<void> store_remember_token(bilumo::database::Transaction& transaction, std::int64_t user_id,
+                                  const std::optional<std::string>& token_hash) {
+    return transaction.connection().run("UPDATE users SET remember_token = ? WHERE id = ?",
+                                        token_hash, user_id);
+}
+
+Result<void> update_user_locale(bilumo::database::Transaction& transaction, std::int64_t user_id,
+                                std::string_view locale) {
+    return transaction.connection().run("UPDATE users SET locale = ?, updated_at = ? WHERE id = ?",
+                                        std::string(locale), transaction.now_text(), user_id);
+}
+
 Result<User> insert_user(bilumo::database::Transaction& transaction, const User& user) {
     ss::Columns columns;
     columns.set("business_id", user.business_id)
@@ -101,6 +123,31 @@ Result<std::optional<User>> update_user(bilumo::database::Transaction& transacti
         .set("updated_at", transaction.now_text());
     return ss::update_returning(transaction.connection(), "users", user.id, columns, user_columns(),
                                 map_user);
+}
+
+Result<std::vector<User>> terminal_staff(bilumo::database::Connection& connection,
+                                         std::int64_t business_id, std::int64_t outlet_id) {
+    const std::string sql =
+        "SELECT " + user_columns() +
+        " FROM users WHERE users.business_id = ? AND users.is_active = 1 AND users.pin IS NOT NULL"
+        " AND users.pin <> '' AND (users.role = 'owner' OR EXISTS (SELECT 1 FROM outlet_user"
+        " WHERE outlet_user.user_id = users.id AND outlet_user.outlet_id = ?))"
+        " ORDER BY users.name, users.id";
+    auto statement = connection.query(sql, business_id, outlet_id);
+    if (!statement) return statement.error();
+    std::vector<User> staff;
+    while (true) {
+        auto step = statement->step();
+        if (!step) return step.error();
+        if (*step != bilumo::database::Step::row) break;
+        auto user = user_from_row(*statement);
+        if (!user) return user.error();
+        staff.push_back(std::move(*user));
+    }
+    std::stable_sort(staff.begin(), staff.end(), [](const User& a, const User& b) {
+        return role_rank(a.role) < role_rank(b.role);
+    });
+    return staff;
 }
 
 } // namespace bilumo::app::models

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "app/models/user.hpp"
 #include "framework/database/connection.hpp"
 #include "framework/database/statement.hpp"
@@ -27,6 +29,20 @@ find_user_including_inactive(bilumo::database::Connection& connection, std::int6
 [[nodiscard]] Result<std::optional<User>> find_active_user(bilumo::database::Connection& connection,
                                                            std::int64_t id);
 
+// The user whose email is exactly `email`, active or not (the address is taken either way).
+[[nodiscard]] Result<std::optional<User>>
+find_user_by_email(bilumo::database::Connection& connection, std::string_view email);
+
+// Writes the remember-me token hash (none clears it); a single-column write, outside any other
+// change of the user.
+[[nodiscard]] Result<void> store_remember_token(bilumo::database::Transaction& transaction,
+                                                std::int64_t user_id,
+                                                const std::optional<std::string>& token_hash);
+
+// The user's display language.
+[[nodiscard]] Result<void> update_user_locale(bilumo::database::Transaction& transaction,
+                                              std::int64_t user_id, std::string_view locale);
+
 // The first active user (lowest id) whose email is exactly `email`; callers lower-case first.
 [[nodiscard]] Result<std::optional<User>>
 find_user_for_login(bilumo::database::Connection& connection, std::string_view email);
@@ -41,5 +57,11 @@ find_user_for_login(bilumo::database::Connection& connection, std::string_view e
 // time. None when no row has the id.
 [[nodiscard]] Result<std::optional<User>> update_user(bilumo::database::Transaction& transaction,
                                                       const User& user);
+
+// The people who may sign in with a PIN on the device: active users of its business with a PIN,
+// owners always and others only when assigned to the device's outlet, by role rank, then name.
+[[nodiscard]] Result<std::vector<User>> terminal_staff(bilumo::database::Connection& connection,
+                                                       std::int64_t business_id,
+                                                       std::int64_t outlet_id);
 
 } // namespace bilumo::app::models

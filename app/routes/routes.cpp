@@ -1,61 +1,72 @@
 #include "app/routes/routes.hpp"
 
-#include "app/bootstrap/application.hpp"
+#include "app/handlers/activeoutlet/activeoutlet.hpp"
+#include "app/handlers/home/home.hpp"
+#include "app/handlers/locales/locales.hpp"
+#include "app/handlers/ordersources/ordersources.hpp"
+#include "app/handlers/registrations/registrations.hpp"
+#include "app/handlers/sessions/sessions.hpp"
+#include "app/handlers/settings/settings.hpp"
 #include "app/handlers/system/system.hpp"
-#include "framework/http/static_files.hpp"
+#include "app/middleware/entry.hpp"
+#include "app/middleware/workspace.hpp"
+#include "framework/auth/access.hpp"
+#include "framework/page/render.hpp"
 
 namespace bilumo::app::routes {
 
 namespace http = framework::http;
+namespace h = handlers;
 
-namespace {
+std::unique_ptr<http::Router> build(Stacks stacks) {
+    auto router = std::make_unique<http::Router>();
+    auto& r = *router;
 
-bool is_read(const http::Request& request) {
-    return request.method == "GET" || request.method == "HEAD";
-}
-
-http::Response not_found_json() {
-    return http::Response::text(404, R"({"message":"Not Found"})", "application/json");
-}
-
-// Unpacked client files. Built assets carry a content hash in their names, so they may be cached
-// for good; everything else is revalidated.
-std::optional<http::Response> public_file(bootstrap::Application& application,
-                                          const http::Request& request) {
-    http::StaticFileOptions options;
-    if (request.path.rfind("/build/assets/", 0) == 0)
-        options.cache_control = "public, max-age=31536000, immutable";
-    auto answer = http::serve_static_file(application.public_folder(), request.path, options);
-    if (!answer) {
-        if (answer.error().kind == Failure::Kind::internal)
-            application.log().warning(answer.error().message());
-        return std::nullopt;
-    }
-    return std::move(*answer);
-}
-
-} // namespace
-
-http::Response dispatch(bootstrap::Application& application, http::Request& request) {
-    // Bare routes: no session, no CSRF.
-    if (request.path == "/up" && is_read(request)) return handlers::system::up(request);
-    for (const auto& route : application.bare_routes()) {
-        bool method_matches =
-            route.method == request.method || (route.method == "GET" && request.method == "HEAD");
-        if (route.path == request.path && method_matches) return route.handler(request);
+    // Bare: no session, no CSRF, no redirects.
+    r.get("/up", [](http::Context& c) { return h::system::up(c.request()); });
+    for (auto& route : stacks.bare) {
+        r.add(route.method, route.path,
+              [handler = route.handler](http::Context& c) { return handler(c.request()); });
     }
 
     // API stack, with its own fallback.
-    if (request.path == "/api" || request.path.rfind("/api/", 0) == 0) {
-        if (request.path == "/api/version" && is_read(request))
-            return handlers::system::version(request);
-        return not_found_json();
-    }
+    r.prefix("/api", {}, [](http::Group& api) {
+        api.get("/version", [](http::Context& c) { return h::system::version(c.request()); });
+        api.fallback([](http::Context&) {
+            return http::Response::text(404, R"({"message":"Not Found"})", "application/json");
+        });
+    });
 
-    if (is_read(request)) {
-        if (auto file = public_file(application, request)) return std::move(*file);
-    }
-    return http::Response::text(404, "Not Found");
+    auto web = stacks.web;
+    web.push_back(middleware::entry);
+    r.group(std::move(web), [](http::Group& g) {
+        // public
+        g.put("/locale", h::locales::update, "locale");
+
+        g.group({framework::auth::redirect_if_signed_in("/home")}, [](http::Group& guest) {
+            guest.get("/login", h::sessions::create, "login");
+            guest.post("/login", h::sessions::store);
+            guest.get("/register", h::registrations::create, "register");
+            guest.post("/register", h::registrations::store);
+        });
+
+        g.group({framework::auth::authenticate("/login")}, [](http::Group& signed_in) {
+            signed_in.delete_("/logout", h::sessions::destroy, "logout");
+
+            signed_in.group({middleware::workspace}, [](http::Group& w) {
+                w.get("/home", h::home::index, "home");
+                w.put("/active-outlet", h::activeoutlet::update, "active-outlet");
+                w.get("/settings", h::settings::index, "settings");
+                w.get("/settings/sources", h::ordersources::index, "settings.sources");
+                w.post("/settings/sources", h::ordersources::store);
+                w.put("/settings/sources/{source}", h::ordersources::update);
+                w.delete_("/settings/sources/{source}", h::ordersources::destroy);
+            });
+        });
+
+        g.fallback([](http::Context& c) { return framework::page::error_page(c, 404); });
+    });
+    return router;
 }
 
 } // namespace bilumo::app::routes

@@ -1,16 +1,21 @@
 #pragma once
 
-#include "framework/http/request.hpp"
-#include "framework/http/response.hpp"
+#include <memory>
+#include <vector>
 
-namespace bilumo::app::bootstrap {
-class Application;
-}
+#include "app/bootstrap/application.hpp"
+#include "framework/http/context.hpp"
+#include "framework/http/router.hpp"
 
 namespace bilumo::app::routes {
 
-// The route table: which method and path reach which handler.
-[[nodiscard]] framework::http::Response dispatch(bootstrap::Application& application,
-                                                 framework::http::Request& request);
+// The middleware the application builds for its stacks, and the bare routes of its host.
+struct Stacks {
+    std::vector<framework::http::Middleware> web;
+    std::vector<bootstrap::BareRoute> bare;
+};
+
+// The route table: every address, its handler, its name and its middleware.
+[[nodiscard]] std::unique_ptr<framework::http::Router> build(Stacks stacks);
 
 } // namespace bilumo::app::routes

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "framework/http/context.hpp"
+
+namespace bilumo::app::handlers::activeoutlet {
+
+// The section of the page a Referer names: "/" + its first path segment ("/orders/15" gives
+// "/orders"); "/" when there is no usable Referer.
+[[nodiscard]] std::string section_of(std::string_view referer);
+
+// PUT /active-outlet: works in another accessible outlet from now on. 403 on a shared terminal,
+// 404 for an outlet the user may not use.
+[[nodiscard]] framework::http::Response update(framework::http::Context& context);
+
+} // namespace bilumo::app::handlers::activeoutlet
