@@ -1,6 +1,7 @@
 #include "app/routes/routes.hpp"
 
 #include "app/handlers/activeoutlet/activeoutlet.hpp"
+#include "app/handlers/broadcasting/broadcasting.hpp"
 #include "app/handlers/home/home.hpp"
 #include "app/handlers/locales/locales.hpp"
 #include "app/handlers/ordersources/ordersources.hpp"
@@ -42,6 +43,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
     r.group(std::move(web), [](http::Group& g) {
         // public
         g.put("/locale", h::locales::update, "locale");
+        g.post("/broadcasting/auth", h::broadcasting::authorize);
 
         g.group({framework::auth::redirect_if_signed_in("/home")}, [](http::Group& guest) {
             guest.get("/login", h::sessions::create, "login");
