@@ -1,0 +1,109 @@
+#pragma once
+
+#include "framework/broadcast/events_api.hpp"
+#include "framework/broadcast/protocol.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace bilumo::framework::broadcast {
+
+using ConnectionId = std::uint64_t;
+using LogSink = std::function<void(std::string_view)>;
+
+// One client connection as the hub sees it; the transport implements it over a WebSocket.
+class Peer {
+  public:
+    virtual ~Peer() = default;
+    // Queues a frame for writing. False when the connection's outbox is full: the frame was not
+    // queued and the hub cuts the connection off.
+    [[nodiscard]] virtual bool send(Frame frame) = 0;
+    // Closes with the code. With `flush`, frames already queued go out first; without, they are
+    // dropped (a consumer that is behind or gone would only delay its own close). Frames sent
+    // after this are dropped.
+    virtual void close(std::uint16_t code, std::string_view reason, bool flush) = 0;
+};
+
+struct HubOptions {
+    std::string key;
+    std::string secret;
+    // Advertised to clients, which ping after that long without hearing from us.
+    std::chrono::seconds activity_timeout{120};
+    // A client silent this much longer than the activity timeout missed its ping: probe it.
+    std::chrono::seconds activity_grace{30};
+    // A probed client that stays silent this long is gone.
+    std::chrono::seconds pong_timeout{30};
+    std::size_t max_channels_per_connection = 100;
+    LogSink log; // empty: no log
+};
+
+// The protocol state of the server: connections, their channels, liveness and fan-out. It does no
+// I/O and takes no lock: the transport calls it from one thread only.
+class Hub {
+  public:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
+    explicit Hub(HubOptions options);
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+
+    // A WebSocket connection was accepted for `target`. Sends connection_established with a fresh
+    // socket id and returns the connection's id; or, for a wrong key, path or protocol, sends
+    // pusher:error and closes with its code, and returns nothing.
+    std::optional<ConnectionId> open(Peer& peer, std::string_view target, SteadyTime now);
+    // A text message from the connection.
+    void receive(ConnectionId id, std::string_view text, SteadyTime now);
+    // Any other sign of life (a WebSocket ping or pong frame).
+    void heard(ConnectionId id, SteadyTime now);
+    // The transport lost the connection. Unknown ids are ignored.
+    void closed(ConnectionId id);
+
+    // Queues the event on every subscriber of its channels except the excluded socket id, with one
+    // frame per channel shared by all of them. Subscribers whose outbox is full are closed with
+    // 4100. Returns on how many connections it was queued.
+    std::size_t publish(const Event& event);
+
+    // Probes connections silent past the activity timeout plus grace with pusher:ping, and closes
+    // with 4201 those that stayed silent for the pong timeout after it.
+    void sweep(SteadyTime now);
+
+    // Closes every connection, for a shutdown (4200: clients come straight back).
+    void close_all(std::uint16_t code, std::string_view reason);
+
+    [[nodiscard]] std::size_t connection_count() const noexcept { return members_.size(); }
+    [[nodiscard]] std::size_t subscriber_count(std::string_view channel) const;
+    [[nodiscard]] std::string socket_id(ConnectionId id) const;
+
+  private:
+    struct Member {
+        Peer* peer = nullptr;
+        std::string socket_id;
+        SteadyTime last_heard;
+        std::optional<SteadyTime> pinged_at;
+        std::vector<std::string> channels;
+    };
+
+    void subscribe(ConnectionId id, Member& member, const std::string& channel,
+                   std::string_view auth, std::string_view channel_data);
+    void unsubscribe(ConnectionId id, Member& member, const std::string& channel);
+    // Removes the connection from the hub, then closes it.
+    void drop(ConnectionId id, std::uint16_t code, std::string_view reason, bool flush);
+    void forget(ConnectionId id);
+    std::string new_socket_id();
+    void log(std::string_view line) const;
+
+    HubOptions options_;
+    ConnectionId next_id_ = 1;
+    std::unordered_map<ConnectionId, Member> members_;
+    std::unordered_map<std::string, ConnectionId> by_socket_id_;
+    std::unordered_map<std::string, std::vector<ConnectionId>> channels_;
+};
+
+} // namespace bilumo::framework::broadcast

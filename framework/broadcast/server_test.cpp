@@ -1,0 +1,306 @@
+#include "framework/broadcast/server.hpp"
+
+#include "framework/broadcast/auth.hpp"
+#include "framework/broadcast/publisher.hpp"
+#include "framework/http/client.hpp"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <boost/json/parse.hpp>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bilumo::framework::broadcast {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+namespace json = boost::json;
+using tcp = net::ip::tcp;
+using namespace std::chrono_literals;
+
+const Application kApp{"bilumo", "bilumo", "s3cret"};
+constexpr auto kGuard = 10s; // a broken server fails a test instead of hanging it
+
+// The server on an ephemeral loopback port, on a thread of its own, with its log kept.
+class RunningServer {
+  public:
+    explicit RunningServer(ServerOptions options = {})
+        : server_(with_defaults(std::move(options))) {
+        auto listening = server_.listen();
+        if (!listening) throw std::runtime_error(listening.error().message());
+        thread_ = std::thread([this] { server_.run(); });
+    }
+    ~RunningServer() { stop(); }
+
+    [[nodiscard]] std::uint16_t port() const { return server_.port(); }
+    void stop() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    bool wait_for_log(std::string_view text, std::chrono::milliseconds limit = kGuard) {
+        std::unique_lock lock(mutex_);
+        return logged_.wait_for(lock, limit, [&] { return has_log(text); });
+    }
+    bool has_log_now(std::string_view text) {
+        std::lock_guard lock(mutex_);
+        return has_log(text);
+    }
+
+  private:
+    ServerOptions with_defaults(ServerOptions options) {
+        options.application = kApp;
+        options.log = [this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+            logged_.notify_all();
+        };
+        return options;
+    }
+    bool has_log(std::string_view text) const {
+        for (const auto& line : lines_) {
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable logged_;
+    std::vector<std::string> lines_;
+    Server server_;
+    std::thread thread_;
+};
+
+// A WebSocket client whose every operation gives up after kGuard.
+class Client {
+  public:
+    explicit Client(std::uint16_t port, std::string_view target = "/app/bilumo?protocol=7",
+                    std::optional<int> receive_buffer = std::nullopt) {
+        auto& socket = ws_.next_layer();
+        socket.open(tcp::v4());
+        if (receive_buffer)
+            socket.set_option(net::socket_base::receive_buffer_size(*receive_buffer));
+        socket.connect({net::ip::make_address("127.0.0.1"), port});
+        const auto error = run([&](auto done) { ws_.async_handshake("127.0.0.1", target, done); });
+        if (error) throw std::runtime_error("handshake: " + error.message());
+    }
+
+    // The next text message; nothing once the connection ended (see close_code()).
+    std::optional<std::string> read() {
+        buffer_.clear();
+        const auto error = run([&](auto done) { ws_.async_read(buffer_, done); });
+        if (error) return std::nullopt;
+        return beast::buffers_to_string(buffer_.cdata());
+    }
+    json::object read_json() {
+        auto text = read();
+        if (!text) return {};
+        return json::parse(*text).as_object();
+    }
+    std::string read_event() {
+        auto message = read_json();
+        return message.contains("event") ? std::string(message.at("event").as_string()) : "";
+    }
+    void write(std::string_view text) {
+        const auto error =
+            run([&](auto done) { ws_.async_write(net::buffer(text.data(), text.size()), done); });
+        if (error) throw std::runtime_error("write: " + error.message());
+    }
+    [[nodiscard]] int close_code() const { return ws_.reason().code; }
+
+    // Reads connection_established and returns the socket id.
+    std::string established() {
+        const auto message = read_json();
+        if (!message.contains("data")) return {};
+        return std::string(
+            json::parse(message.at("data").as_string()).as_object().at("socket_id").as_string());
+    }
+    void subscribe(std::string_view socket_id, std::string_view channel) {
+        const auto auth = channel_signature(socket_id, channel, kApp.key, kApp.secret);
+        write(R"({"event":"pusher:subscribe","data":{"auth":")" + auth + R"(","channel":")" +
+              std::string(channel) + R"("}})");
+        if (read_event() != "pusher_internal:subscription_succeeded") {
+            throw std::runtime_error("subscription failed");
+        }
+    }
+
+  private:
+    template <class Start> boost::system::error_code run(Start start) {
+        std::optional<boost::system::error_code> result;
+        start([&](boost::system::error_code error, auto&&...) { result = error; });
+        io_.restart();
+        io_.run_for(kGuard);
+        if (!result) {
+            beast::get_lowest_layer(ws_).close();
+            io_.restart();
+            io_.run();
+            return net::error::timed_out;
+        }
+        return *result;
+    }
+
+    net::io_context io_;
+    websocket::stream<tcp::socket> ws_{io_};
+    beast::flat_buffer buffer_;
+};
+
+PublisherOptions publisher_options(std::uint16_t port) {
+    PublisherOptions options;
+    options.port = port;
+    options.application = kApp;
+    options.log = [](std::string_view) {};
+    return options;
+}
+
+TEST(BroadcastServer, RefusesBadHandshakesWithTheirCloseCodes) {
+    RunningServer server;
+    struct Case {
+        const char* target;
+        int code;
+    };
+    const Case cases[] = {
+        {"/app/wrong?protocol=7", 4001},
+        {"/app/bilumo?protocol=6", 4007},
+        {"/app/bilumo?protocol=x", 4006},
+        {"/app/bilumo", 4008},
+        {"/foo", 4005},
+    };
+    for (const auto& c : cases) {
+        Client client(server.port(), c.target);
+        const auto error = client.read_json();
+        ASSERT_EQ(error.at("event"), "pusher:error") << c.target;
+        EXPECT_EQ(error.at("data").as_object().at("code"), c.code) << c.target;
+        EXPECT_FALSE(client.read()) << c.target;
+        EXPECT_EQ(client.close_code(), c.code) << c.target;
+    }
+
+    Client good(server.port(), "/app/bilumo?protocol=7&client=js&version=8.6.0&flash=false");
+    EXPECT_TRUE(is_valid_socket_id(good.established()));
+    good.write(R"({"event":"pusher:ping","data":{}})");
+    EXPECT_EQ(good.read_event(), "pusher:pong");
+}
+
+TEST(BroadcastServer, DeliversPublishedEventsExceptToTheSender) {
+    RunningServer server;
+    Client sender(server.port());
+    Client other(server.port());
+    const auto sender_id = sender.established();
+    const auto other_id = other.established();
+    sender.subscribe(sender_id, "private-outlets.3.orders");
+    other.subscribe(other_id, "private-outlets.3.orders");
+
+    Publisher publisher(publisher_options(server.port()));
+    const std::string data = R"({"order_id":12,"number":105,"reason":"pelanggan \"pergi\""})";
+    ASSERT_TRUE(
+        publisher.publish_now({"private-outlets.3.orders"}, "OrderCancelled", data, sender_id));
+    const auto received = other.read_json();
+    EXPECT_EQ(received.at("event"), "OrderCancelled");
+    EXPECT_EQ(received.at("channel"), "private-outlets.3.orders");
+    EXPECT_EQ(received.at("data").as_string(), data);
+
+    // Queued publications arrive in order; a malformed exclusion id excludes nobody.
+    ASSERT_TRUE(publisher.publish({"private-outlets.3.orders"}, "OrderUpdated", "{}", "junk"));
+    ASSERT_TRUE(publisher.publish({"private-outlets.3.orders"}, "ItemsAdded", "{}"));
+    ASSERT_TRUE(publisher.flush(kGuard));
+    EXPECT_EQ(sender.read_event(), "OrderUpdated"); // not OrderCancelled: that one skipped it
+    EXPECT_EQ(sender.read_event(), "ItemsAdded");
+    EXPECT_EQ(other.read_event(), "OrderUpdated");
+    EXPECT_EQ(other.read_event(), "ItemsAdded");
+}
+
+TEST(BroadcastServer, AnswersEventsApiFailuresWithTheirStatus) {
+    RunningServer server;
+    http::Client client("127.0.0.1", server.port());
+    http::Headers headers;
+    auto status = [&](std::string_view target, std::string_view body) {
+        auto answer = client.request("POST", target, headers, body, 5s);
+        return answer ? answer->status : 0;
+    };
+    const std::string body = R"({"name":"E","data":"{}","channel":"a"})";
+    auto signed_for = [&](std::string_view path, std::string_view signed_body) {
+        return signed_target("POST", path, signed_body, kApp.key, kApp.secret,
+                             time::SystemClock().now());
+    };
+    EXPECT_EQ(status("/apps/bilumo/events?auth_key=bilumo", body), 401);
+    EXPECT_EQ(status(signed_for("/apps/other/events", body), body), 404);
+    const std::string huge =
+        R"({"name":"E","channel":"a","data":")" + std::string(70'000, 'x') + "\"}";
+    EXPECT_EQ(status(signed_for("/apps/bilumo/events", huge), huge), 413);
+    // The same kept-alive client goes on working after refusals.
+    EXPECT_EQ(status(signed_for("/apps/bilumo/events", body), body), 200);
+}
+
+TEST(BroadcastServer, CutsOffAConsumerThatStopsReadingWithoutDelayingOthers) {
+    ServerOptions options;
+    options.outbox.max_bytes = 64 * 1024;
+    options.close_timeout = 30s; // the slow reader takes the close frame only once it drains
+    RunningServer server(std::move(options));
+    Client fast(server.port());
+    Client slow(server.port(), "/app/bilumo?protocol=7", 4096); // small kernel buffer fills fast
+    fast.subscribe(fast.established(), "orders");
+    slow.subscribe(slow.established(), "orders");
+
+    Publisher publisher(publisher_options(server.port()));
+    const std::string data = R"({"pad":")" + std::string(8000, 'x') + "\"}";
+    int published = 0;
+    bool cut_off = false;
+    while (published < 2000 && !cut_off) {
+        ASSERT_TRUE(publisher.publish_now({"orders"}, "E" + std::to_string(published), data));
+        ASSERT_EQ(fast.read_event(), "E" + std::to_string(published));
+        ++published;
+        cut_off = server.has_log_now("fell behind");
+    }
+    ASSERT_TRUE(cut_off) << "the slow consumer was never closed";
+    for (int i = 0; i < 3; ++i, ++published) {
+        ASSERT_TRUE(publisher.publish_now({"orders"}, "E" + std::to_string(published), data));
+        EXPECT_EQ(fast.read_event(), "E" + std::to_string(published));
+    }
+
+    // The slow one gets what the kernel held, then the connection ends.
+    int drained = 0;
+    while (slow.read()) ++drained;
+    EXPECT_LT(drained, published);
+    EXPECT_EQ(slow.close_code(), 4100); // pusher-js comes back after a second
+}
+
+TEST(BroadcastServer, DropsAClientThatDoesNotAnswerItsPing) {
+    ServerOptions options;
+    options.activity_timeout = 1s;
+    options.activity_grace = 0s;
+    options.pong_timeout = 1s;
+    RunningServer server(std::move(options));
+    Client silent(server.port());
+    silent.established();
+    EXPECT_EQ(silent.read_event(), "pusher:ping");
+    const auto error = silent.read_json();
+    ASSERT_EQ(error.at("event"), "pusher:error");
+    EXPECT_EQ(error.at("data").as_object().at("code"), 4201);
+    EXPECT_FALSE(silent.read());
+    EXPECT_EQ(silent.close_code(), 4201);
+}
+
+TEST(BroadcastServer, StopClosesClientsWithTheReconnectCode) {
+    RunningServer server;
+    Client client(server.port());
+    client.subscribe(client.established(), "orders");
+    // stop() returns once every connection has closed, which takes the client's reply.
+    std::thread stopping([&] { server.stop(); });
+    EXPECT_FALSE(client.read());
+    EXPECT_EQ(client.close_code(), 4200);
+    stopping.join();
+}
+
+} // namespace
+} // namespace bilumo::framework::broadcast
