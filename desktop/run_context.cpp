@@ -40,4 +40,21 @@ void RunContext::on_cancel(std::function<void()> callback) {
     callback();
 }
 
+RunContext::Scoped::~Scoped() {
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    state_->callback = nullptr;
+}
+
+RunContext::Scoped RunContext::on_cancel_scoped(std::function<void()> callback) {
+    Scoped scoped;
+    scoped.state_ = std::make_shared<Scoped::State>();
+    scoped.state_->callback = std::move(callback);
+    on_cancel([state = scoped.state_] {
+        std::lock_guard lock(state->mutex);
+        if (state->callback) state->callback();
+    });
+    return scoped;
+}
+
 } // namespace bilumo::desktop

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,27 @@ class RunContext {
     [[nodiscard]] bool wait_for(std::chrono::milliseconds duration) const;
     // Runs `callback` when the context is cancelled (at once when it already is).
     void on_cancel(std::function<void()> callback);
+
+    // A cancellation callback that is only run while its guard lives. Destroying the guard waits
+    // for a callback already running, so the callback may safely use what the guard's owner owns.
+    class Scoped {
+      public:
+        Scoped() = default;
+        ~Scoped();
+        Scoped(Scoped&&) = default;
+        Scoped& operator=(Scoped&&) = delete;
+        Scoped(const Scoped&) = delete;
+        Scoped& operator=(const Scoped&) = delete;
+
+      private:
+        friend class RunContext;
+        struct State {
+            std::mutex mutex;
+            std::function<void()> callback;
+        };
+        std::shared_ptr<State> state_;
+    };
+    [[nodiscard]] Scoped on_cancel_scoped(std::function<void()> callback);
 
   private:
     mutable std::mutex mutex_;

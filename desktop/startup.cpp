@@ -8,6 +8,7 @@
 #include "desktop/secrets.hpp"
 #include "desktop/unpack.hpp"
 #include "desktop/window.hpp"
+#include "framework/broadcast/server.hpp"
 #include "framework/http/client.hpp"
 #include "framework/http/server.hpp"
 
@@ -151,6 +152,8 @@ class Startup {
 
         // 12. Background tasks share the run context; each stops when it is cancelled.
         std::vector<std::jthread> tasks;
+        const auto& configuration = (*application)->configuration();
+        tasks.emplace_back([this, &configuration] { serve_live_updates(configuration); });
         tasks.emplace_back([this, page] { open_window_when_up(page); });
         tasks.emplace_back([this, &lifetime] { lifetime.watch(*context_); });
 
@@ -163,6 +166,28 @@ class Startup {
         context_->cancel();
         tasks.clear();
         return result;
+    }
+
+    // The broadcast server on the loopback interface. Its failure costs the live updates, not the
+    // serving: screens still work, they only stop refreshing by themselves.
+    void serve_live_updates(const framework::config::Configuration& configuration) {
+        framework::broadcast::ServerOptions broadcast_options;
+        broadcast_options.host = configuration.get_or("BROADCAST_SERVER_HOST", "127.0.0.1");
+        broadcast_options.port = configuration.get_port("BROADCAST_SERVER_PORT", kBroadcastPort);
+        broadcast_options.application = {configuration.get_or("BROADCAST_APP_ID", "bilumo"),
+                                         configuration.get_or("BROADCAST_APP_KEY", "bilumo"),
+                                         configuration.get_or("BROADCAST_APP_SECRET", "")};
+        broadcast_options.log = [this](std::string_view line) { log_.file_only(line); };
+        framework::broadcast::Server server(std::move(broadcast_options));
+        if (auto listening = server.listen(); !listening) {
+            if (!context_->cancelled())
+                log_.line("bilumo: live updates stopped: " + listening.error().message());
+            return;
+        }
+        auto stopping = context_->on_cancel_scoped([&server] { server.stop(); });
+        server.run();
+        if (!context_->cancelled())
+            log_.line("bilumo: live updates stopped: the broadcast server ended");
     }
 
     // The window opener: nothing in headless mode; otherwise waits for our own server and opens the
@@ -192,10 +217,9 @@ class Startup {
             return application.handle(request);
         });
         if (auto listening = server.listen(); !listening) return listening.error();
-        context_->on_cancel([&server] { server.stop(); });
+        auto stopping = context_->on_cancel_scoped([&server] { server.stop(); });
         server.run();
-        // Everything else ends with serving; cancelling here also runs the stop callback while the
-        // server still exists.
+        // Everything else ends with serving.
         context_->cancel();
         return {};
     }

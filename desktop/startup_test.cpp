@@ -76,8 +76,9 @@ struct Alerts {
 class RunningCopy {
   public:
     RunningCopy(const fs::path& data, unsigned short port,
-                std::map<std::string, std::string> environment = {})
-        : port_(port) {
+                std::map<std::string, std::string> environment = {},
+                unsigned short broadcast_port = 0)
+        : port_(port), broadcast_port_(broadcast_port != 0 ? broadcast_port : free_port()) {
         environment["BILUMO_DATA_DIR"] = data.string();
         StartOptions options;
         options.environment = [environment](std::string_view name) -> std::optional<std::string> {
@@ -87,7 +88,7 @@ class RunningCopy {
         };
         options.files = build_.files;
         options.web_port = port;
-        options.broadcast_port = free_port();
+        options.broadcast_port = broadcast_port_;
         options.bind_address = "127.0.0.1";
         options.context = &context_;
         options.alert = alerts.sink();
@@ -119,6 +120,11 @@ class RunningCopy {
     ClientBuild build_;
     RunContext context_;
     unsigned short port_;
+
+  public:
+    unsigned short broadcast_port_;
+
+  private:
     std::future<int> exit_;
 };
 
@@ -256,6 +262,52 @@ TEST(Startup, PortHeldByAnotherProgramFailsAtServing) {
     std::lock_guard lock(copy.alerts.mutex);
     ASSERT_EQ(copy.alerts.shown.size(), 1u);
     EXPECT_FALSE(copy.alerts.shown[0].empty());
+}
+
+// A listener on a free loopback port that never answers; returns its descriptor and port.
+std::pair<int, unsigned short> hold_a_port() {
+    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(holder, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    return {holder, ntohs(address.sin_port)};
+}
+
+TEST(Startup, LiveUpdatesRunBesideServingAndTheirFailureDoesNotStopIt) {
+    TempFolder root;
+    {
+        RunningCopy copy(root.path() / "one", free_port(), {{"BILUMO_HEADLESS", "1"}});
+        ASSERT_TRUE(copy.wait_until_serving());
+        // The broadcast server answers its Events API (unsigned: refused, but answered).
+        std::optional<int> status;
+        for (int i = 0; i < 100 && !status; ++i) {
+            auto answer = http::get("127.0.0.1", copy.broadcast_port_, "/apps/bilumo/events",
+                                    std::chrono::seconds(1));
+            if (answer)
+                status = answer->status;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(status);
+        EXPECT_GE(*status, 400);
+        EXPECT_EQ(copy.stop(), 0);
+    }
+    auto [holder, taken] = hold_a_port();
+    RunningCopy copy(root.path() / "two", free_port(), {{"BILUMO_HEADLESS", "1"}}, taken);
+    ASSERT_TRUE(copy.wait_until_serving());
+    std::string log;
+    for (int i = 0; i < 100 && log.find("live updates stopped") == std::string::npos; ++i) {
+        log = read_file(root.path() / "two" / "bilumo.log").value_or("");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(log.find(" bilumo: live updates stopped: "), std::string::npos) << log;
+    EXPECT_TRUE(copy.wait_until_serving());
+    EXPECT_EQ(copy.stop(), 0);
+    ::close(holder);
 }
 
 TEST(Startup, FailedMigrationFailsWithTheSetupMessage) {

@@ -37,6 +37,7 @@ struct Application::State {
     std::unique_ptr<framework::auth::RateLimiter> rate_limiter;
     std::shared_ptr<const page::Pages> pages;
     std::unique_ptr<http::Router> router;
+    std::unique_ptr<framework::broadcast::Publisher> publisher;
     std::unique_ptr<services::AppContext> context;
 };
 
@@ -219,9 +220,24 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
     state->router = routes::build(std::move(stacks));
     if (auto checked = state->router->check(); !checked) return checked.error();
 
-    state->context.reset(new services::AppContext{
-        state->options.configuration, state->services, *state->database, clock, state->log,
-        *state->guard, *state->rate_limiter, *state->router, state->options.password_cost});
+    // Live updates go to the local broadcast server through its signed Events API.
+    framework::broadcast::PublisherOptions publisher_options;
+    publisher_options.host = configuration.get_or("BROADCAST_HOST", "127.0.0.1");
+    publisher_options.port = configuration.get_port("BROADCAST_PORT", 8788);
+    publisher_options.application = {configuration.get_or("BROADCAST_APP_ID", "bilumo"),
+                                     configuration.get_or("BROADCAST_APP_KEY", "bilumo"),
+                                     configuration.get_or("BROADCAST_APP_SECRET", "")};
+    publisher_options.log = [raw_state](std::string_view line) { raw_state->log.warning(line); };
+    // Signing uses the wall clock whatever the application's clock says: the broadcast server
+    // checks the timestamp against its own.
+    publisher_options.clock = nullptr;
+    state->publisher =
+        std::make_unique<framework::broadcast::Publisher>(std::move(publisher_options));
+
+    state->context.reset(
+        new services::AppContext{state->options.configuration, state->services, *state->database,
+                                 clock, state->log, *state->guard, *state->rate_limiter,
+                                 *state->router, *state->publisher, state->options.password_cost});
     return std::unique_ptr<Application>(new Application(std::move(state)));
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/models/user.hpp"
 #include "framework/auth/guard.hpp"
+#include "framework/broadcast/publisher.hpp"
 #include "framework/auth/rate_limiter.hpp"
 #include "framework/config/configuration.hpp"
 #include "framework/database/database.hpp"
@@ -48,6 +49,7 @@ struct AppContext {
     const UserGuard& guard;
     framework::auth::RateLimiter& rate_limiter;
     const framework::http::Router& router;
+    framework::broadcast::Publisher& publisher;
     int password_cost;
 };
 
