@@ -5,7 +5,9 @@
 #include <cstring>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +18,106 @@ namespace bilumo::desktop::platform {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+namespace {
+
+std::wstring widen(std::string_view text) {
+    if (text.empty()) return {};
+    int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string narrow(std::wstring_view text) {
+    if (text.empty()) return {};
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr,
+                          nullptr);
+    return utf8;
+}
+
+std::string last_error_text() {
+    DWORD code = ::GetLastError();
+    wchar_t* text = nullptr;
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                        FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length > 0 ? narrow(std::wstring_view(text, length)) : "error " + std::to_string(code);
+    if (text != nullptr) ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    return message;
+}
+
+// One argument as CommandLineToArgvW reads it back: quotes and the backslashes before them escaped.
+std::wstring quote_argument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    for (auto it = argument.begin();; ++it) {
+        std::size_t backslashes = 0;
+        while (it != argument.end() && *it == L'\\') {
+            ++it;
+            ++backslashes;
+        }
+        if (it == argument.end()) {
+            quoted.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (*it == L'"') {
+            quoted.append(backslashes * 2 + 1, L'\\');
+        } else {
+            quoted.append(backslashes, L'\\');
+        }
+        quoted.push_back(*it);
+    }
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+// Starts the program (a full path, or a name searched on PATH when `search` is set) and returns its
+// process handle.
+Result<HANDLE> spawn(const std::string& program, const std::vector<std::string>& arguments, bool search,
+                     bool hidden) {
+    std::wstring command_line = quote_argument(widen(program));
+    for (const auto& argument : arguments) command_line += L" " + quote_argument(widen(argument));
+    std::wstring application = widen(program);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    DWORD flags = hidden ? CREATE_NO_WINDOW : 0;
+    if (!::CreateProcessW(search ? nullptr : application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                          flags, nullptr, nullptr, &startup, &process)) {
+        return Failure::internal("start " + program + ": " + last_error_text());
+    }
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// Waits for the process and describes a failed end, or returns an empty text for success.
+std::string wait_for(HANDLE process) {
+    ::WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process, &code);
+    ::CloseHandle(process);
+    return code == 0 ? std::string() : "exit status " + std::to_string(code);
+}
+
+} // namespace
+#endif
+
 Environment process_environment() {
     return [](std::string_view name) -> std::optional<std::string> {
+#ifdef _WIN32
+        const wchar_t* value = ::_wgetenv(widen(name).c_str());
+        if (value == nullptr || *value == L'\0') return std::nullopt;
+        return narrow(value);
+#else
         const char* value = std::getenv(std::string(name).c_str());
         if (value == nullptr || *value == '\0') return std::nullopt;
         return std::string(value);
+#endif
     };
 }
 
@@ -135,10 +232,13 @@ bool on_path(std::string_view name) {
 Result<void> start_process(const fs::path& program, const std::vector<std::string>& arguments,
                            std::function<void(std::string)> on_error) {
 #ifdef _WIN32
-    (void)program;
-    (void)arguments;
-    (void)on_error;
-    return Failure::internal("starting programs is not built for this platform yet");
+    auto process = spawn(program.string(), arguments, false, false);
+    if (!process) return process.error();
+    std::thread([handle = *process, on_error = std::move(on_error)] {
+        std::string failure = wait_for(handle);
+        if (!failure.empty() && on_error) on_error(failure);
+    }).detach();
+    return {};
 #else
     auto pid = spawn(program, arguments, false);
     if (!pid) return pid.error();
@@ -173,7 +273,12 @@ Command message_box_command(std::string_view text) {
 Result<void> show_message(std::string_view text) {
     Command command = message_box_command(text);
 #ifdef _WIN32
-    return Failure::internal("message boxes are not built for this platform yet");
+    auto process = spawn(command.program, command.arguments, true, true);
+    if (!process) return process.error();
+    // The box's own answer (which button) is no failure; only a script that did not run is.
+    std::string failure = wait_for(*process);
+    if (!failure.empty()) return Failure::internal(command.program + ": " + failure);
+    return {};
 #else
     if (!on_path(command.program)) return Failure::internal(command.program + " is not installed");
     auto pid = spawn(command.program, command.arguments, true);
