@@ -1,5 +1,7 @@
 #include "desktop/lan.hpp"
 
+#include "framework/http/tunnel.hpp"
+
 #include <arpa/inet.h>
 
 #include <cstring>
@@ -44,6 +46,12 @@ std::vector<app::bootstrap::BareRoute> window_routes(Lifetime& lifetime) {
              return from_this_computer(request, lifetime, &Lifetime::closing);
          }},
     };
+}
+
+app::bootstrap::BareRoute live_route(std::string host, std::uint16_t port) {
+    return {"GET", "/live/{path...}", [host = std::move(host), port](http::Request& request) {
+                return http::relay_to(request, host, port, "/live");
+            }};
 }
 
 } // namespace bilumo::desktop

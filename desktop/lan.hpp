@@ -15,4 +15,8 @@ namespace bilumo::desktop {
 // other address, which then changes nothing.
 [[nodiscard]] std::vector<app::bootstrap::BareRoute> window_routes(Lifetime& lifetime);
 
+// GET /live/{path...}: the live-update WebSocket relayed byte for byte to the broadcast server,
+// which listens on the loopback interface only, so tablets reach it through the web port.
+[[nodiscard]] app::bootstrap::BareRoute live_route(std::string host, std::uint16_t port);
+
 } // namespace bilumo::desktop

@@ -139,6 +139,7 @@ class Startup {
         const time::Clock& clock = options_.clock != nullptr ? *options_.clock : system_clock_;
         Lifetime lifetime(clock, [this] { context_->cancel(); });
         application_options.bare_routes = window_routes(lifetime);
+        application_options.bare_routes.push_back(live_route("127.0.0.1", options_.broadcast_port));
 
         // 10. The application; released on every return below.
         auto application = app::bootstrap::Application::create(std::move(application_options));

@@ -9,6 +9,7 @@
 #include "app/handlers/sessions/sessions.hpp"
 #include "app/handlers/settings/settings.hpp"
 #include "app/handlers/system/system.hpp"
+#include "app/handlers/wifi/wifi.hpp"
 #include "app/middleware/entry.hpp"
 #include "app/middleware/workspace.hpp"
 #include "framework/auth/access.hpp"
@@ -59,6 +60,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
                 w.get("/home", h::home::index, "home");
                 w.put("/active-outlet", h::activeoutlet::update, "active-outlet");
                 w.get("/settings", h::settings::index, "settings");
+                w.get("/settings/connect", h::wifi::show, "settings.connect");
                 w.get("/settings/sources", h::ordersources::index, "settings.sources");
                 w.post("/settings/sources", h::ordersources::store);
                 w.put("/settings/sources/{source}", h::ordersources::update);

@@ -1,11 +1,13 @@
 #include "framework/http/server.hpp"
 
 #include "framework/http/status.hpp"
+#include "framework/http/tunnel.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
@@ -58,6 +60,9 @@ constexpr auto kNoThrow = net::as_tuple(net::use_awaitable);
 constexpr std::chrono::seconds kLingerTime{2};
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// Per direction of a relay; a WebSocket frame of live updates fits many times over.
+constexpr std::size_t kRelayChunk = 16 * 1024;
 
 bool is_bodiless_status(int status) {
     return status / 100 == 1 || status == 204 || status == 304;
@@ -194,19 +199,21 @@ class Server::State::Connection : public std::enable_shared_from_this<Connection
 
     [[nodiscard]] net::any_io_executor executor() { return stream_.get_executor(); }
 
-    // Called from stop(): an idle connection closes now, a busy one after its current answer.
+    // Called from stop(): an idle connection or a relay closes now, a busy one after its current
+    // answer.
     void shutdown() {
         net::post(stream_.get_executor(), [self = shared_from_this()] {
             self->stop_requested_ = true;
             if (self->phase_ == Phase::reading) self->stream_.close();
+            if (self->phase_ == Phase::relaying) self->close_relay();
         });
     }
 
     net::awaitable<void> serve(std::shared_ptr<Connection> self);
 
   private:
-    enum class Phase { reading, handling };
-    enum class Outcome { next, close, refused };
+    enum class Phase { reading, handling, relaying };
+    enum class Outcome { next, close, refused, relay };
     using Parser = bhttp::request_parser<bhttp::string_body>;
 
     net::awaitable<Outcome> serve_one(bool first);
@@ -218,6 +225,12 @@ class Server::State::Connection : public std::enable_shared_from_this<Connection
     net::awaitable<void> refuse(int status, unsigned version);
     net::awaitable<void> linger();
 
+    net::awaitable<void> relay(TunnelBody tunnel, unsigned version);
+    net::awaitable<error_code> connect_upstream(const TunnelBody& tunnel);
+    net::awaitable<void> pump(beast::tcp_stream& from, beast::tcp_stream& to);
+    void arm_drain();
+    void close_relay();
+
     Request to_request(Parser& parser);
     Response call_handler(Request& request);
 
@@ -228,6 +241,13 @@ class Server::State::Connection : public std::enable_shared_from_this<Connection
     std::uint16_t peer_port_ = 0;
     Phase phase_ = Phase::reading;
     bool stop_requested_ = false;
+
+    // Set when a handler hands the connection over; see relay().
+    std::optional<TunnelBody> tunnel_;
+    unsigned tunnel_version_ = 11;
+    std::optional<beast::tcp_stream> upstream_;
+    std::optional<net::steady_timer> drain_;
+    bool relay_half_closed_ = false;
 };
 
 net::awaitable<void> Server::State::Connection::serve(std::shared_ptr<Connection> self) {
@@ -237,9 +257,8 @@ net::awaitable<void> Server::State::Connection::serve(std::shared_ptr<Connection
         const auto outcome = co_await serve_one(first);
         first = false;
         if (outcome == Outcome::refused) co_await linger();
+        if (outcome == Outcome::relay) co_await relay(std::move(*tunnel_), tunnel_version_);
         if (outcome != Outcome::next) break;
-        // A later protocol switch (a relayed upgrade) would take over stream_ and the unread bytes
-        // left in buffer_ here, instead of reading the next request.
     }
     error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -301,6 +320,12 @@ Server::State::Connection::serve_one(bool first) {
     }
 
     Response response = co_await run_handler(std::move(request));
+    if (auto* tunnel = std::get_if<TunnelBody>(&response.body)) {
+        if (stop_requested_) co_return Outcome::close;
+        tunnel_ = std::move(*tunnel);
+        tunnel_version_ = version;
+        co_return Outcome::relay;
+    }
     const bool keep_alive = client_keeps && !response.closes_connection() && !stop_requested_;
     const bool sent = co_await send(std::move(response), head, keep_alive, version);
     co_return (sent && keep_alive) ? Outcome::next : Outcome::close;
@@ -483,6 +508,116 @@ net::awaitable<void> Server::State::Connection::linger() {
         (void)received;
         if (error) break;
     }
+}
+
+// Hands the connection to the tunnel's target: the rewritten request and whatever the client sent
+// after it go first, then bytes flow both ways with no time-out of their own, on this strand and
+// never on the worker pool, until both directions have ended.
+net::awaitable<void> Server::State::Connection::relay(TunnelBody tunnel, unsigned version) {
+    using namespace net::experimental::awaitable_operators;
+    auto head = tunnel_request(tunnel);
+    if (!head) {
+        server_.log("http: handler produced an invalid tunnel to " + tunnel.host + ":" +
+                    std::to_string(tunnel.port));
+        co_await refuse(500, version);
+        co_return;
+    }
+    if (stop_requested_) co_return;
+    phase_ = Phase::relaying;
+    upstream_.emplace(stream_.get_executor());
+    drain_.emplace(stream_.get_executor());
+
+    auto error = co_await connect_upstream(tunnel);
+    if (!error) {
+        const std::array<net::const_buffer, 2> start{net::buffer(*head), buffer_.data()};
+        upstream_->expires_after(server_.options.write_timeout);
+        auto [write_error, written] = co_await net::async_write(*upstream_, start, kNoThrow);
+        (void)written;
+        error = write_error;
+    }
+    if (error) {
+        // Nothing reached the client yet, so it can still be told.
+        upstream_->close();
+        if (!stop_requested_) co_await refuse(502, version);
+        co_return;
+    }
+    buffer_.consume(buffer_.size());
+
+    co_await (pump(stream_, *upstream_) && pump(*upstream_, stream_));
+    close_relay();
+}
+
+// A literal address, as the production target is, connects at once; a name is resolved first,
+// without a time-out of its own, since only tests and local set-ups use one.
+net::awaitable<error_code> Server::State::Connection::connect_upstream(const TunnelBody& tunnel) {
+    error_code error;
+    const auto address = net::ip::make_address(tunnel.host, error);
+    if (error) {
+        tcp::resolver resolver(stream_.get_executor());
+        auto [resolve_error, endpoints] = co_await resolver.async_resolve(
+            tunnel.host, std::to_string(tunnel.port), tcp::resolver::numeric_service, kNoThrow);
+        if (resolve_error) co_return resolve_error;
+        if (stop_requested_) co_return net::error::operation_aborted;
+        upstream_->expires_after(server_.options.relay_connect_timeout);
+        auto [connect_error, endpoint] = co_await upstream_->async_connect(endpoints, kNoThrow);
+        (void)endpoint;
+        error = connect_error;
+    } else {
+        upstream_->expires_after(server_.options.relay_connect_timeout);
+        auto [connect_error] =
+            co_await upstream_->async_connect(tcp::endpoint{address, tunnel.port}, kNoThrow);
+        error = connect_error;
+    }
+    // stop() may have come while connecting; it closed nothing that a connect would not reopen.
+    if (!error && stop_requested_) error = net::error::operation_aborted;
+    co_return error;
+}
+
+// One direction of a relay. The end of what one side sends passes on as a half-close, so that
+// side can still receive; any other failure ends both directions.
+net::awaitable<void> Server::State::Connection::pump(beast::tcp_stream& from,
+                                                     beast::tcp_stream& to) {
+    std::array<char, kRelayChunk> chunk{};
+    for (;;) {
+        from.expires_never();
+        auto [read_error, received] = co_await from.async_read_some(net::buffer(chunk), kNoThrow);
+        if (received > 0) {
+            if (relay_half_closed_) arm_drain();
+            // Only a stalled reader is cut off; waiting here is what slows a fast sender down.
+            to.expires_after(server_.options.write_timeout);
+            auto [write_error, written] =
+                co_await net::async_write(to, net::buffer(chunk.data(), received), kNoThrow);
+            (void)written;
+            if (write_error) break;
+        }
+        if (read_error == net::error::eof) {
+            error_code ignored;
+            to.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            if (!relay_half_closed_) {
+                relay_half_closed_ = true;
+                arm_drain();
+            }
+            co_return;
+        }
+        if (read_error) break;
+    }
+    close_relay();
+}
+
+// Bounds how long the remaining direction may stay silent once the other has ended.
+void Server::State::Connection::arm_drain() {
+    drain_->expires_after(server_.options.idle_timeout);
+    drain_->async_wait([self = shared_from_this()](error_code error) {
+        // A wait that was re-armed, or a relay that already ended, is not an expiry.
+        if (error || self->drain_->expiry() > std::chrono::steady_clock::now()) return;
+        self->close_relay();
+    });
+}
+
+void Server::State::Connection::close_relay() {
+    if (drain_) drain_->cancel();
+    if (upstream_) upstream_->close();
+    stream_.close();
 }
 
 net::awaitable<void> Server::State::accept_loop() {

@@ -36,6 +36,11 @@ struct ServerOptions {
     // answer; both restart with every piece, so big uploads and downloads over slow links pass.
     std::chrono::milliseconds body_timeout{30'000};
     std::chrono::milliseconds write_timeout{30'000};
+    // A relayed connection (see TunnelBody) has no time-out of its own: it lasts as long as both
+    // sides keep it. Reaching the target may take this long before the client is answered 502;
+    // once one side has finished sending, the other must go on within idle_timeout or the relay
+    // ends, so a client that vanished cannot hold it open.
+    std::chrono::milliseconds relay_connect_timeout{5'000};
 
     // Larger headers are answered 431; larger bodies 413, and then the connection closes.
     std::uint32_t max_header_bytes = 32 * 1024;
@@ -45,7 +50,8 @@ struct ServerOptions {
 };
 
 // The HTTP/1.1 transport: keep-alive, pipelining, HEAD (see Request), request limits and
-// time-outs. Everything above it (routing, sessions, pages) sees only Request and Response.
+// time-outs, and relaying a connection elsewhere when a handler answers with a TunnelBody.
+// Everything above it (routing, sessions, pages) sees only Request and Response.
 class Server {
   public:
     Server(ServerOptions options, Handler handler);
@@ -65,7 +71,8 @@ class Server {
     void run();
     void run(std::stop_token token);
 
-    // Stops accepting, closes idle connections at once and busy ones after their current answer.
+    // Stops accepting, closes idle connections and relays at once and busy ones after their
+    // current answer.
     // Safe from any thread, also before run() and more than once.
     void stop();
 

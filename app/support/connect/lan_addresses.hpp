@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace bilumo::app::support::connect {
+
+using Ipv4 = std::array<std::uint8_t, 4>;
+using Ipv6 = std::array<std::uint8_t, 16>;
+// An interface address as the operating system reports it, in network byte order.
+using IpAddress = std::variant<Ipv4, Ipv6>;
+
+// One network interface of this machine.
+struct NetworkInterface {
+    std::string name;
+    bool up = false;
+    bool loopback = false;
+    // None when the system could not report this interface's addresses.
+    std::optional<std::vector<IpAddress>> addresses;
+};
+
+// The interfaces as listed; none when the list could not be read.
+using InterfaceList = std::optional<std::vector<NetworkInterface>>;
+
+// The addresses other devices on the local network can reach this machine at, in dotted
+// decimal: private IPv4 addresses (IPv4-mapped IPv6 included) of interfaces that are up, not
+// loopback and not tunnels, virtual machines, containers or overlay networks. 192.x first, then
+// 172.x, then the rest, each group ordered by its text; each address once. Empty when the list
+// is unreadable or nothing qualifies.
+[[nodiscard]] std::vector<std::string> lan_addresses(const InterfaceList& interfaces);
+
+// "http://<address>:<port>", the address a device opens.
+[[nodiscard]] std::string connect_url(const std::string& address, unsigned short port);
+
+} // namespace bilumo::app::support::connect
