@@ -4,6 +4,7 @@
 #include "desktop/files.hpp"
 #include "desktop/lan.hpp"
 #include "desktop/lifetime.hpp"
+#include "desktop/network_interfaces.hpp"
 #include "desktop/process_log.hpp"
 #include "desktop/secrets.hpp"
 #include "desktop/unpack.hpp"
@@ -131,6 +132,7 @@ class Startup {
             desktop_configuration(data_, *secrets, options_.web_port, options_.broadcast_port);
         application_options.clock = options_.clock;
         application_options.template_html = std::string(page_template(options_.files));
+        application_options.network_interfaces = network_interfaces;
         if (options_.password_cost > 0) application_options.password_cost = options_.password_cost;
 
         // 9. Signals cancel the run context; so does the lifetime record once the window is gone.

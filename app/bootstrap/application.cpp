@@ -148,6 +148,8 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
     if (!database) return database.error();
     state->database = std::move(*database);
     state->services = services::services_from(configuration);
+    if (state->services.desktop)
+        state->services.desktop->network_interfaces = state->options.network_interfaces;
     state->rate_limiter = std::make_unique<framework::auth::RateLimiter>(*state->database);
 
     // Pages: the template and the unpacked client build's manifest.

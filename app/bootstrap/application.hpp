@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/support/connect/lan_addresses.hpp"
 #include "framework/config/configuration.hpp"
 #include "framework/database/database.hpp"
 #include "framework/database/migrator.hpp"
@@ -37,6 +38,8 @@ struct ApplicationOptions {
     // The page template (views/app.html); the client manifest is read from the unpacked files.
     std::string template_html;
     std::vector<BareRoute> bare_routes;
+    // The host's network interfaces, for the connect screen (the desktop shell lists them).
+    std::function<support::connect::InterfaceList()> network_interfaces;
 };
 
 // The server application: database, logs, sessions, sign-in, pages and the route table. Built once

@@ -15,7 +15,8 @@ Services services_from(const framework::config::Configuration& configuration) {
     services.downloads.macos = configuration.get_or("DOWNLOAD_URL_MACOS", "");
     services.downloads.android = configuration.get_or("DOWNLOAD_URL_ANDROID", "");
     if (configuration.get_bool("BILUMO_DESKTOP")) {
-        services.desktop = DesktopRecord{configuration.get_port("BILUMO_PORT", 8787)};
+        services.desktop.emplace();
+        services.desktop->port = configuration.get_port("BILUMO_PORT", 8787);
     }
     return services;
 }

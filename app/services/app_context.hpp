@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/models/user.hpp"
+#include "app/support/connect/lan_addresses.hpp"
 #include "framework/auth/guard.hpp"
 #include "framework/broadcast/publisher.hpp"
 #include "framework/auth/rate_limiter.hpp"
@@ -21,6 +22,8 @@ using UserGuard = framework::auth::Guard<models::User>;
 // Present only in the desktop program: registration and the connect screen read it.
 struct DesktopRecord {
     unsigned short port = 8787;
+    // Lists this computer's network interfaces; none when it cannot (or nobody told us how).
+    std::function<support::connect::InterfaceList()> network_interfaces;
 };
 
 // Built once from the configuration table.

@@ -1,5 +1,7 @@
 #include "tests/support/test_app.hpp"
 
+#include "desktop/network_interfaces.hpp"
+
 #include "desktop/configuration.hpp"
 #include "framework/crypto/crypto.hpp"
 
@@ -94,6 +96,7 @@ TestApp::TestApp(TestAppOptions options)
     application_options.clock = &clock_;
     application_options.password_cost = options.password_cost;
     application_options.bare_routes = std::move(options.bare_routes);
+    application_options.network_interfaces = desktop::network_interfaces;
     application_options.template_html = template_html_;
 
     auto created = app::bootstrap::Application::create(std::move(application_options));

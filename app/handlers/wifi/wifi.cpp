@@ -5,7 +5,6 @@
 #include "app/services/app_context.hpp"
 #include "app/support/connect/entries.hpp"
 #include "app/support/errors/codes.hpp"
-#include "desktop/network_interfaces.hpp"
 #include "framework/page/render.hpp"
 
 #include <boost/json/value.hpp>
@@ -26,10 +25,11 @@ http::Response show(http::Context& context) {
             context, Failure::not_found(std::string(support::errors::kNotFound)));
     }
     const unsigned short port = record->port;
+    const auto& list = record->network_interfaces;
     return page::render(context, "Settings/Connect",
-                        {{"addresses", page::Prop([port]() -> Result<boost::json::value> {
+                        {{"addresses", page::Prop([port, &list]() -> Result<boost::json::value> {
                               auto entries = support::connect::address_entries(
-                                  bilumo::desktop::network_interfaces(), port);
+                                  list ? list() : support::connect::InterfaceList{}, port);
                               if (!entries) return entries.error();
                               return boost::json::value(std::move(*entries));
                           })}});
