@@ -11,6 +11,7 @@
 #include "app/handlers/system/system.hpp"
 #include "app/handlers/wifi/wifi.hpp"
 #include "app/middleware/entry.hpp"
+#include "app/routes/menu_routes.hpp"
 #include "app/middleware/workspace.hpp"
 #include "framework/auth/access.hpp"
 #include "framework/page/render.hpp"
@@ -26,6 +27,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
 
     // Bare: no session, no CSRF, no redirects.
     r.get("/up", [](http::Context& c) { return h::system::up(c.request()); });
+    storage_routes(r);
     for (auto& route : stacks.bare) {
         r.add(route.method, route.path,
               [handler = route.handler](http::Context& c) { return handler(c.request()); });
@@ -65,6 +67,10 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
                 w.post("/settings/sources", h::ordersources::store);
                 w.put("/settings/sources/{source}", h::ordersources::update);
                 w.delete_("/settings/sources/{source}", h::ordersources::destroy);
+                w.group({middleware::menu_tabs}, [&w](http::Group& tabs) {
+                    category_routes(w, tabs);
+                    item_routes(w, tabs);
+                });
             });
         });
 
