@@ -23,37 +23,42 @@ namespace {
 
 std::wstring widen(std::string_view text) {
     if (text.empty()) return {};
-    int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          length);
     return wide;
 }
 
 std::string narrow(std::wstring_view text) {
     if (text.empty()) return {};
-    int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr,
-                          nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
+                          length, nullptr, nullptr);
     return utf8;
 }
 
 std::string last_error_text() {
     DWORD code = ::GetLastError();
     wchar_t* text = nullptr;
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length > 0 ? narrow(std::wstring_view(text, length)) : "error " + std::to_string(code);
+    DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message =
+        length > 0 ? narrow(std::wstring_view(text, length)) : "error " + std::to_string(code);
     if (text != nullptr) ::LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
     return message;
 }
 
 // One argument as CommandLineToArgvW reads it back: quotes and the backslashes before them escaped.
 std::wstring quote_argument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
     std::wstring quoted = L"\"";
     for (auto it = argument.begin();; ++it) {
         std::size_t backslashes = 0;
@@ -78,8 +83,8 @@ std::wstring quote_argument(const std::wstring& argument) {
 
 // Starts the program (a full path, or a name searched on PATH when `search` is set) and returns its
 // process handle.
-Result<HANDLE> spawn(const std::string& program, const std::vector<std::string>& arguments, bool search,
-                     bool hidden) {
+Result<HANDLE> spawn(const std::string& program, const std::vector<std::string>& arguments,
+                     bool search, bool hidden) {
     std::wstring command_line = quote_argument(widen(program));
     for (const auto& argument : arguments) command_line += L" " + quote_argument(widen(argument));
     std::wstring application = widen(program);
@@ -87,8 +92,8 @@ Result<HANDLE> spawn(const std::string& program, const std::vector<std::string>&
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     DWORD flags = hidden ? CREATE_NO_WINDOW : 0;
-    if (!::CreateProcessW(search ? nullptr : application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                          flags, nullptr, nullptr, &startup, &process)) {
+    if (!::CreateProcessW(search ? nullptr : application.c_str(), command_line.data(), nullptr,
+                          nullptr, FALSE, flags, nullptr, nullptr, &startup, &process)) {
         return Failure::internal("start " + program + ": " + last_error_text());
     }
     ::CloseHandle(process.hThread);
