@@ -103,4 +103,68 @@ Result<void> load_items_count(bilumo::database::Connection& connection,
     return {};
 }
 
+namespace {
+
+Result<std::int64_t> single_count(bilumo::database::Connection& connection, std::string_view sql,
+                                  const auto&... args) {
+    auto count = ss::query_one(
+        connection, sql,
+        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+            return row.column_int64(0);
+        },
+        args...);
+    if (!count) return count.error();
+    return count->value_or(0);
+}
+
+} // namespace
+
+Result<std::optional<Category>> find_category_of(bilumo::database::Connection& connection,
+                                                 std::int64_t business_id, std::int64_t id) {
+    return ss::query_one(connection,
+                         "SELECT " + category_columns() +
+                             " FROM categories WHERE categories.id = ?"
+                             " AND categories.business_id = ?",
+                         map_category, id, business_id);
+}
+
+Result<std::int64_t> count_categories(bilumo::database::Connection& connection,
+                                      std::int64_t business_id) {
+    return single_count(connection, "SELECT COUNT(*) FROM categories WHERE business_id = ?",
+                        business_id);
+}
+
+Result<std::int64_t> count_categories_among(bilumo::database::Connection& connection,
+                                            std::int64_t business_id,
+                                            std::span<const std::int64_t> ids) {
+    return single_count(connection,
+                        "SELECT COUNT(*) FROM categories WHERE business_id = ?"
+                        " AND id IN (SELECT value FROM json_each(?))",
+                        business_id, ss::id_array(ids));
+}
+
+Result<std::int64_t> count_category_items(bilumo::database::Connection& connection,
+                                          std::int64_t category_id) {
+    return single_count(connection, "SELECT COUNT(*) FROM items WHERE category_id = ?",
+                        category_id);
+}
+
+Result<bool> set_category_sort_order(bilumo::database::Transaction& transaction,
+                                     std::int64_t business_id, std::int64_t id,
+                                     std::int32_t sort_order) {
+    auto& connection = transaction.connection();
+    auto updated = connection.run(
+        "UPDATE categories SET sort_order = ?, updated_at = ? WHERE id = ? AND business_id = ?",
+        std::int64_t{sort_order}, transaction.now_text(), id, business_id);
+    if (!updated) return updated.error();
+    return connection.changes() > 0;
+}
+
+Result<bool> delete_category(bilumo::database::Transaction& transaction, std::int64_t id) {
+    auto& connection = transaction.connection();
+    auto removed = connection.run("DELETE FROM categories WHERE id = ?", id);
+    if (!removed) return removed.error();
+    return connection.changes() > 0;
+}
+
 } // namespace bilumo::app::models

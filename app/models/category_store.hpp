@@ -37,4 +37,31 @@ update_category(bilumo::database::Transaction& transaction, const Category& cate
 [[nodiscard]] Result<void> load_items_count(bilumo::database::Connection& connection,
                                             std::span<Category> categories);
 
+// The business's category with that id; none when missing or of another business.
+[[nodiscard]] Result<std::optional<Category>>
+find_category_of(bilumo::database::Connection& connection, std::int64_t business_id,
+                 std::int64_t id);
+
+[[nodiscard]] Result<std::int64_t> count_categories(bilumo::database::Connection& connection,
+                                                    std::int64_t business_id);
+
+// How many of `ids` are categories of the business (each distinct id counted once).
+[[nodiscard]] Result<std::int64_t> count_categories_among(bilumo::database::Connection& connection,
+                                                          std::int64_t business_id,
+                                                          std::span<const std::int64_t> ids);
+
+// Number of items pointing to the category.
+[[nodiscard]] Result<std::int64_t> count_category_items(bilumo::database::Connection& connection,
+                                                        std::int64_t category_id);
+
+// Sets sort_order (and updated_at) on the business's category; false when there is none.
+[[nodiscard]] Result<bool> set_category_sort_order(bilumo::database::Transaction& transaction,
+                                                   std::int64_t business_id, std::int64_t id,
+                                                   std::int32_t sort_order);
+
+// Deletes the row; false when there was none. Fails with a foreign-key violation while items
+// still point to it.
+[[nodiscard]] Result<bool> delete_category(bilumo::database::Transaction& transaction,
+                                           std::int64_t id);
+
 } // namespace bilumo::app::models

@@ -1,5 +1,6 @@
 #include "app/models/item_store.hpp"
 
+#include "app/models/category_store.hpp"
 #include "app/models/modifier_group_store.hpp"
 #include "app/models/store_support.hpp"
 
@@ -209,6 +210,114 @@ Result<std::unordered_set<std::int64_t>> sold_out_item_ids(bilumo::database::Con
         outlet_id);
     if (!ids) return ids.error();
     return std::unordered_set<std::int64_t>(ids->begin(), ids->end());
+}
+
+Result<std::optional<Item>> find_item_of_business(bilumo::database::Connection& connection,
+                                                  std::int64_t business_id, std::int64_t id) {
+    return ss::query_one(connection,
+                         "SELECT " + item_columns() +
+                             " FROM items WHERE items.id = ? AND items.business_id = ?",
+                         map_item, id, business_id);
+}
+
+Result<bool> delete_item(bilumo::database::Transaction& transaction, std::int64_t id) {
+    auto& connection = transaction.connection();
+    if (auto ran = connection.run("DELETE FROM items WHERE id = ?", id); !ran) return ran.error();
+    return connection.changes() > 0;
+}
+
+Result<bool> update_item_variant(bilumo::database::Transaction& transaction,
+                                 const ItemVariant& variant) {
+    auto& connection = transaction.connection();
+    auto ran = connection.run(
+        "UPDATE item_variants SET name = ?, price = ?, sort_order = ? WHERE id = ? AND item_id = ?",
+        variant.name, variant.price, std::int64_t{variant.sort_order}, variant.id, variant.item_id);
+    if (!ran) return ran.error();
+    return connection.changes() > 0;
+}
+
+Result<void> delete_variants_except(bilumo::database::Transaction& transaction,
+                                    std::int64_t item_id, std::span<const std::int64_t> keep) {
+    return transaction.connection().run("DELETE FROM item_variants WHERE item_id = ? AND id NOT IN "
+                                        "(SELECT value FROM json_each(?))",
+                                        item_id, ss::id_array(keep));
+}
+
+Result<void> replace_modifier_links(bilumo::database::Transaction& transaction,
+                                    std::int64_t item_id, std::span<const std::int64_t> group_ids) {
+    auto& connection = transaction.connection();
+    if (auto removed = connection.run("DELETE FROM item_modifier_group WHERE item_id = ? AND "
+                                      "modifier_group_id NOT IN (SELECT value FROM json_each(?))",
+                                      item_id, ss::id_array(group_ids));
+        !removed) {
+        return removed.error();
+    }
+    std::int64_t position = 0;
+    for (std::int64_t group_id : group_ids) {
+        auto linked = connection.run(
+            "INSERT INTO item_modifier_group (item_id, modifier_group_id, sort_order)"
+            " VALUES (?, ?, ?) ON CONFLICT (item_id, modifier_group_id)"
+            " DO UPDATE SET sort_order = excluded.sort_order",
+            item_id, group_id, position++);
+        if (!linked) return linked.error();
+    }
+    return {};
+}
+
+Result<std::int64_t> count_business_modifier_groups(bilumo::database::Connection& connection,
+                                                    std::int64_t business_id,
+                                                    std::span<const std::int64_t> group_ids) {
+    auto count = ss::query_one(
+        connection,
+        "SELECT COUNT(*) FROM modifier_groups WHERE business_id = ?"
+        " AND id IN (SELECT value FROM json_each(?))",
+        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+            return row.column_int64(0);
+        },
+        business_id, ss::id_array(group_ids));
+    if (!count) return count.error();
+    return count->value_or(0);
+}
+
+Result<void> add_sold_out(bilumo::database::Transaction& transaction, std::int64_t outlet_id,
+                          std::int64_t item_id) {
+    return transaction.connection().run(
+        "INSERT INTO sold_out_items (outlet_id, item_id) VALUES (?, ?)"
+        " ON CONFLICT (outlet_id, item_id) DO NOTHING",
+        outlet_id, item_id);
+}
+
+Result<void> remove_sold_out(bilumo::database::Transaction& transaction, std::int64_t outlet_id,
+                             std::int64_t item_id) {
+    return transaction.connection().run(
+        "DELETE FROM sold_out_items WHERE outlet_id = ? AND item_id = ?", outlet_id, item_id);
+}
+
+Result<std::vector<Item>> menu_list_items(bilumo::database::Connection& connection,
+                                          std::int64_t business_id, std::int64_t outlet_id) {
+    auto categories = categories_of(connection, business_id);
+    if (!categories) return categories.error();
+    auto items = items_of(connection, business_id, false);
+    if (!items) return items.error();
+    sort_by_category(*items, *categories);
+    if (auto loaded = load_variants(connection, *items); !loaded) return loaded.error();
+    if (auto loaded = load_modifier_groups(connection, *items, false); !loaded) {
+        return loaded.error();
+    }
+    auto sold_out = sold_out_item_ids(connection, outlet_id);
+    if (!sold_out) return sold_out.error();
+    mark_sold_out(*items, *sold_out);
+    return items;
+}
+
+Result<std::optional<Item>> editor_item(bilumo::database::Connection& connection,
+                                        std::int64_t business_id, std::int64_t id) {
+    auto found = find_item_of_business(connection, business_id, id);
+    if (!found || !*found) return found;
+    std::span<Item> one(&**found, 1);
+    if (auto loaded = load_variants(connection, one); !loaded) return loaded.error();
+    if (auto loaded = load_modifier_groups(connection, one, false); !loaded) return loaded.error();
+    return found;
 }
 
 } // namespace bilumo::app::models

@@ -56,4 +56,49 @@ ordered_variants(bilumo::database::Connection& connection, std::int64_t item_id)
 [[nodiscard]] Result<std::unordered_set<std::int64_t>>
 sold_out_item_ids(bilumo::database::Connection& connection, std::int64_t outlet_id);
 
+// The item with that id when it belongs to the business; none otherwise.
+[[nodiscard]] Result<std::optional<Item>>
+find_item_of_business(bilumo::database::Connection& connection, std::int64_t business_id,
+                      std::int64_t id);
+
+// Deletes the item; its variants, group links and sold-out rows go with it (cascade), order lines
+// keep their copies with a null item. False when there was no such item.
+[[nodiscard]] Result<bool> delete_item(bilumo::database::Transaction& transaction, std::int64_t id);
+
+// Writes name, price and sort_order of a variant of `variant.item_id`; false when that item has
+// no variant with this id.
+[[nodiscard]] Result<bool> update_item_variant(bilumo::database::Transaction& transaction,
+                                               const ItemVariant& variant);
+// Deletes every variant of the item whose id is not in `keep`.
+[[nodiscard]] Result<void> delete_variants_except(bilumo::database::Transaction& transaction,
+                                                  std::int64_t item_id,
+                                                  std::span<const std::int64_t> keep);
+
+// Makes the item's modifier-group links exactly `group_ids`, each link's sort_order its position.
+[[nodiscard]] Result<void> replace_modifier_links(bilumo::database::Transaction& transaction,
+                                                  std::int64_t item_id,
+                                                  std::span<const std::int64_t> group_ids);
+// How many of the distinct `group_ids` are modifier groups of the business.
+[[nodiscard]] Result<std::int64_t>
+count_business_modifier_groups(bilumo::database::Connection& connection, std::int64_t business_id,
+                               std::span<const std::int64_t> group_ids);
+
+// Marks the item sold out at the outlet; a second mark changes nothing.
+[[nodiscard]] Result<void> add_sold_out(bilumo::database::Transaction& transaction,
+                                        std::int64_t outlet_id, std::int64_t item_id);
+// Removes the mark when there is one.
+[[nodiscard]] Result<void> remove_sold_out(bilumo::database::Transaction& transaction,
+                                           std::int64_t outlet_id, std::int64_t item_id);
+
+// The menu list: every item of the business, active or not, grouped by category in category
+// order (then sort_order, id), with ordered variants, groups without options, and `sold_out` for
+// the outlet.
+[[nodiscard]] Result<std::vector<Item>> menu_list_items(bilumo::database::Connection& connection,
+                                                        std::int64_t business_id,
+                                                        std::int64_t outlet_id);
+// An item of the business with its ordered variants and groups (without options), for the
+// editor; none when the business has no such item.
+[[nodiscard]] Result<std::optional<Item>> editor_item(bilumo::database::Connection& connection,
+                                                      std::int64_t business_id, std::int64_t id);
+
 } // namespace bilumo::app::models

@@ -190,4 +190,48 @@ Result<void> load_items_count(bilumo::database::Connection& connection,
     return {};
 }
 
+Result<std::optional<ModifierGroup>>
+find_modifier_group_of(bilumo::database::Connection& connection, std::int64_t business_id,
+                       std::int64_t id) {
+    return ss::query_one(connection,
+                         "SELECT " + modifier_group_columns() +
+                             " FROM modifier_groups WHERE modifier_groups.id = ?"
+                             " AND modifier_groups.business_id = ?",
+                         map_group, id, business_id);
+}
+
+Result<std::int64_t> count_modifier_groups(bilumo::database::Connection& connection,
+                                           std::int64_t business_id) {
+    auto count = ss::query_one(
+        connection, "SELECT COUNT(*) FROM modifier_groups WHERE business_id = ?",
+        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+            return row.column_int64(0);
+        },
+        business_id);
+    if (!count) return count.error();
+    return count->value_or(0);
+}
+
+Result<void> update_modifier_option(bilumo::database::Transaction& transaction,
+                                    const ModifierOption& option) {
+    return transaction.connection().run(
+        "UPDATE modifier_options SET name = ?, price_delta = ?, sort_order = ? WHERE id = ?",
+        option.name, option.price_delta, std::int64_t{option.sort_order}, option.id);
+}
+
+Result<void> delete_modifier_options_except(bilumo::database::Transaction& transaction,
+                                            std::int64_t group_id,
+                                            std::span<const std::int64_t> keep) {
+    return transaction.connection().run("DELETE FROM modifier_options WHERE modifier_group_id = ?"
+                                        " AND id NOT IN (SELECT value FROM json_each(?))",
+                                        group_id, ss::id_array(keep));
+}
+
+Result<bool> delete_modifier_group(bilumo::database::Transaction& transaction, std::int64_t id) {
+    auto& connection = transaction.connection();
+    auto removed = connection.run("DELETE FROM modifier_groups WHERE id = ?", id);
+    if (!removed) return removed.error();
+    return connection.changes() > 0;
+}
+
 } // namespace bilumo::app::models

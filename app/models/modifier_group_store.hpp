@@ -53,4 +53,25 @@ groups_in_item_order(bilumo::database::Connection& connection, std::int64_t item
 [[nodiscard]] Result<void> load_items_count(bilumo::database::Connection& connection,
                                             std::span<ModifierGroup> groups);
 
+// The business's group with that id; none when missing or of another business.
+[[nodiscard]] Result<std::optional<ModifierGroup>>
+find_modifier_group_of(bilumo::database::Connection& connection, std::int64_t business_id,
+                       std::int64_t id);
+
+[[nodiscard]] Result<std::int64_t> count_modifier_groups(bilumo::database::Connection& connection,
+                                                         std::int64_t business_id);
+
+// Writes name, price_delta and sort_order of the option.
+[[nodiscard]] Result<void> update_modifier_option(bilumo::database::Transaction& transaction,
+                                                  const ModifierOption& option);
+
+// Deletes the group's options whose id is not in `keep`.
+[[nodiscard]] Result<void>
+delete_modifier_options_except(bilumo::database::Transaction& transaction, std::int64_t group_id,
+                               std::span<const std::int64_t> keep);
+
+// Deletes the group; its options and item links go with it (cascade). False when there was none.
+[[nodiscard]] Result<bool> delete_modifier_group(bilumo::database::Transaction& transaction,
+                                                 std::int64_t id);
+
 } // namespace bilumo::app::models

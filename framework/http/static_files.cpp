@@ -19,6 +19,7 @@ struct MediaType {
 };
 
 constexpr std::array kMediaTypes{
+    MediaType{"bmp", "image/bmp"},
     MediaType{"css", "text/css; charset=utf-8"},
     MediaType{"gif", "image/gif"},
     MediaType{"htm", "text/html; charset=utf-8"},
