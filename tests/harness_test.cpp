@@ -44,13 +44,14 @@ TEST(TestAppTest, MigratesAndRunsOnTheTestClock) {
     app.clock().advance(std::chrono::minutes(5));
     EXPECT_EQ(app.clock().now(), kTestStart + std::chrono::minutes(5));
 
-    auto applied = app.database().read([](database::Connection& connection) -> Result<int> {
-        auto statement = connection.prepare("SELECT count(*) FROM migrations");
-        if (!statement) return statement.error();
-        auto row = statement->step();
-        if (!row) return row.error();
-        return statement->column_int(0);
-    });
+    auto applied =
+        app.database().read([](framework::database::Connection& connection) -> Result<int> {
+            auto statement = connection.prepare("SELECT count(*) FROM migrations");
+            if (!statement) return statement.error();
+            auto row = statement->step();
+            if (!row) return row.error();
+            return statement->column_int(0);
+        });
     ASSERT_TRUE(applied) << applied.error().message();
     EXPECT_GT(*applied, 0);
 }

@@ -4,7 +4,7 @@
 
 namespace bilumo::app::actions {
 
-Result<void> create_builtin_sources(bilumo::database::Transaction& transaction,
+Result<void> create_builtin_sources(bilumo::framework::database::Transaction& transaction,
                                     std::int64_t business_id) {
     std::int32_t position = 0;
     for (const auto& builtin : kBuiltinSources) {

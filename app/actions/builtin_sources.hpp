@@ -33,7 +33,8 @@ inline constexpr std::array<BuiltinSource, 11> kBuiltinSources{{
 
 // Inserts the built-in sources for the business inside the caller's transaction, one by one; the
 // first failure stops and is returned.
-[[nodiscard]] Result<void> create_builtin_sources(bilumo::database::Transaction& transaction,
-                                                  std::int64_t business_id);
+[[nodiscard]] Result<void>
+create_builtin_sources(bilumo::framework::database::Transaction& transaction,
+                       std::int64_t business_id);
 
 } // namespace bilumo::app::actions

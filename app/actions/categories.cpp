@@ -8,7 +8,7 @@
 namespace bilumo::app::actions {
 
 namespace errors = support::errors;
-using bilumo::database::Transaction;
+using bilumo::framework::database::Transaction;
 
 namespace {
 
@@ -26,7 +26,7 @@ Failure not_empty() {
 
 } // namespace
 
-Result<models::Category> add_category(bilumo::database::Database& database,
+Result<models::Category> add_category(bilumo::framework::database::Database& database,
                                       std::int64_t business_id, const CategoryInput& input) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
@@ -44,7 +44,7 @@ Result<models::Category> add_category(bilumo::database::Database& database,
     return inserted;
 }
 
-Result<models::Category> change_category(bilumo::database::Database& database,
+Result<models::Category> change_category(bilumo::framework::database::Database& database,
                                          std::int64_t business_id, std::int64_t category_id,
                                          const CategoryInput& input) {
     auto transaction = database.begin();
@@ -61,7 +61,7 @@ Result<models::Category> change_category(bilumo::database::Database& database,
     return **updated;
 }
 
-Result<models::Category> delete_category(bilumo::database::Database& database,
+Result<models::Category> delete_category(bilumo::framework::database::Database& database,
                                          std::int64_t business_id, std::int64_t category_id) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
@@ -74,20 +74,22 @@ Result<models::Category> delete_category(bilumo::database::Database& database,
     // The restricting foreign key of items is the last guard: a refusal there is the same answer.
     auto removed = models::delete_category(*transaction, category->id);
     if (!removed) {
-        if (bilumo::database::is_foreign_key_violation(removed.error())) return not_empty();
+        if (bilumo::framework::database::is_foreign_key_violation(removed.error()))
+            return not_empty();
         return removed.error();
     }
     if (!*removed) return Failure::not_found();
     auto committed = transaction->commit();
     if (!committed) {
-        if (bilumo::database::is_foreign_key_violation(committed.error())) return not_empty();
+        if (bilumo::framework::database::is_foreign_key_violation(committed.error()))
+            return not_empty();
         return committed.error();
     }
     return category;
 }
 
-Result<void> reorder_categories(bilumo::database::Database& database, std::int64_t business_id,
-                                std::span<const std::int64_t> ids) {
+Result<void> reorder_categories(bilumo::framework::database::Database& database,
+                                std::int64_t business_id, std::span<const std::int64_t> ids) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
     // A repeated id counts once, so it also fails here.

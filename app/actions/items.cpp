@@ -12,7 +12,7 @@
 namespace bilumo::app::actions {
 
 namespace errors = support::errors;
-using bilumo::database::Transaction;
+using bilumo::framework::database::Transaction;
 using framework::storage::PublicStore;
 
 namespace {
@@ -91,9 +91,9 @@ Result<std::vector<models::ItemVariant>> sync_variants(Transaction& transaction,
     return saved;
 }
 
-Result<models::Item> save_item(bilumo::database::Database& database, const PublicStore& store,
-                               std::int64_t business_id, std::optional<std::int64_t> item_id,
-                               const ItemInput& input) {
+Result<models::Item> save_item(bilumo::framework::database::Database& database,
+                               const PublicStore& store, std::int64_t business_id,
+                               std::optional<std::int64_t> item_id, const ItemInput& input) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
 
@@ -170,19 +170,21 @@ std::int64_t item_price(std::int64_t price, std::span<const VariantInput> varian
         ->price;
 }
 
-Result<models::Item> create_item(bilumo::database::Database& database, const PublicStore& store,
-                                 std::int64_t business_id, const ItemInput& input) {
+Result<models::Item> create_item(bilumo::framework::database::Database& database,
+                                 const PublicStore& store, std::int64_t business_id,
+                                 const ItemInput& input) {
     return save_item(database, store, business_id, std::nullopt, input);
 }
 
-Result<models::Item> update_item(bilumo::database::Database& database, const PublicStore& store,
-                                 std::int64_t business_id, std::int64_t item_id,
-                                 const ItemInput& input) {
+Result<models::Item> update_item(bilumo::framework::database::Database& database,
+                                 const PublicStore& store, std::int64_t business_id,
+                                 std::int64_t item_id, const ItemInput& input) {
     return save_item(database, store, business_id, item_id, input);
 }
 
-Result<models::Item> delete_item(bilumo::database::Database& database, const PublicStore& store,
-                                 std::int64_t business_id, std::int64_t item_id) {
+Result<models::Item> delete_item(bilumo::framework::database::Database& database,
+                                 const PublicStore& store, std::int64_t business_id,
+                                 std::int64_t item_id) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
     auto found = models::find_item_of_business(transaction->connection(), business_id, item_id);
@@ -199,7 +201,7 @@ Result<models::Item> delete_item(bilumo::database::Database& database, const Pub
     return **found;
 }
 
-Result<void> set_sold_out(bilumo::database::Database& database, std::int64_t business_id,
+Result<void> set_sold_out(bilumo::framework::database::Database& database, std::int64_t business_id,
                           std::int64_t outlet_id, std::int64_t item_id, bool sold_out) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();

@@ -48,27 +48,27 @@ inline constexpr std::string_view kPhotoFolder = "menu";
 
 // Creates an item of the business with its variants and group links. Refusals: `category_id`
 // CATEGORY_NOT_FOUND, `modifier_group_ids` INVALID_MODIFIER (a group of another business).
-[[nodiscard]] Result<models::Item> create_item(bilumo::database::Database& database,
+[[nodiscard]] Result<models::Item> create_item(bilumo::framework::database::Database& database,
                                                const framework::storage::PublicStore& store,
                                                std::int64_t business_id, const ItemInput& input);
 
 // Rewrites an item of the business: variants are matched by id (others created, the rest
 // deleted), links replaced, the photo replaced, removed or kept; a replaced photo's file is
 // deleted after the commit. Refusals as create_item; not found for another business's item.
-[[nodiscard]] Result<models::Item> update_item(bilumo::database::Database& database,
+[[nodiscard]] Result<models::Item> update_item(bilumo::framework::database::Database& database,
                                                const framework::storage::PublicStore& store,
                                                std::int64_t business_id, std::int64_t item_id,
                                                const ItemInput& input);
 
 // Deletes an item of the business and, after the commit, its photo file; past order lines keep
 // their copies. Returns the deleted item. Not found for another business's item.
-[[nodiscard]] Result<models::Item> delete_item(bilumo::database::Database& database,
+[[nodiscard]] Result<models::Item> delete_item(bilumo::framework::database::Database& database,
                                                const framework::storage::PublicStore& store,
                                                std::int64_t business_id, std::int64_t item_id);
 
 // Marks an item of the business sold out at the outlet, or available again; repeating either
 // changes nothing. Not found for another business's item.
-[[nodiscard]] Result<void> set_sold_out(bilumo::database::Database& database,
+[[nodiscard]] Result<void> set_sold_out(bilumo::framework::database::Database& database,
                                         std::int64_t business_id, std::int64_t outlet_id,
                                         std::int64_t item_id, bool sold_out);
 

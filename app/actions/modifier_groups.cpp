@@ -7,7 +7,7 @@
 
 namespace bilumo::app::actions {
 
-using bilumo::database::Transaction;
+using bilumo::framework::database::Transaction;
 
 namespace {
 
@@ -64,7 +64,7 @@ synchronise_options(Transaction& transaction, std::int64_t group_id,
 
 } // namespace
 
-Result<models::ModifierGroup> add_modifier_group(bilumo::database::Database& database,
+Result<models::ModifierGroup> add_modifier_group(bilumo::framework::database::Database& database,
                                                  std::int64_t business_id,
                                                  const ModifierGroupInput& input) {
     auto transaction = database.begin();
@@ -87,7 +87,7 @@ Result<models::ModifierGroup> add_modifier_group(bilumo::database::Database& dat
     return inserted;
 }
 
-Result<models::ModifierGroup> change_modifier_group(bilumo::database::Database& database,
+Result<models::ModifierGroup> change_modifier_group(bilumo::framework::database::Database& database,
                                                     std::int64_t business_id, std::int64_t group_id,
                                                     const ModifierGroupInput& input) {
     auto transaction = database.begin();
@@ -108,7 +108,7 @@ Result<models::ModifierGroup> change_modifier_group(bilumo::database::Database& 
     return std::move(**updated);
 }
 
-Result<models::ModifierGroup> delete_modifier_group(bilumo::database::Database& database,
+Result<models::ModifierGroup> delete_modifier_group(bilumo::framework::database::Database& database,
                                                     std::int64_t business_id,
                                                     std::int64_t group_id) {
     auto transaction = database.begin();

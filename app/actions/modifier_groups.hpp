@@ -28,21 +28,21 @@ struct ModifierGroupInput {
 };
 
 // Adds a group at the end (sort_order = the number of groups before it) with its options.
-[[nodiscard]] Result<models::ModifierGroup> add_modifier_group(bilumo::database::Database& database,
-                                                               std::int64_t business_id,
-                                                               const ModifierGroupInput& input);
+[[nodiscard]] Result<models::ModifierGroup>
+add_modifier_group(bilumo::framework::database::Database& database, std::int64_t business_id,
+                   const ModifierGroupInput& input);
 
 // Writes name and selection rule of a group of the business and makes its options those of the
 // input: options named by id are updated, the others created, the rest deleted. sort_order stays.
 // Not found for an id of another business.
 [[nodiscard]] Result<models::ModifierGroup>
-change_modifier_group(bilumo::database::Database& database, std::int64_t business_id,
+change_modifier_group(bilumo::framework::database::Database& database, std::int64_t business_id,
                       std::int64_t group_id, const ModifierGroupInput& input);
 
 // Deletes a group of the business with its options and item links, even while items use it.
 // Not found for an id of another business.
 [[nodiscard]] Result<models::ModifierGroup>
-delete_modifier_group(bilumo::database::Database& database, std::int64_t business_id,
+delete_modifier_group(bilumo::framework::database::Database& database, std::int64_t business_id,
                       std::int64_t group_id);
 
 } // namespace bilumo::app::actions

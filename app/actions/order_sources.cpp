@@ -8,7 +8,7 @@
 namespace bilumo::app::actions {
 
 namespace errors = support::errors;
-using bilumo::database::Transaction;
+using bilumo::framework::database::Transaction;
 
 namespace {
 
@@ -46,7 +46,7 @@ Result<void> keep_one_enabled(Transaction& transaction, const models::OrderSourc
 
 } // namespace
 
-Result<models::OrderSource> add_source(bilumo::database::Database& database,
+Result<models::OrderSource> add_source(bilumo::framework::database::Database& database,
                                        std::int64_t business_id, const std::string& name,
                                        bool is_marketplace) {
     auto transaction = database.begin();
@@ -72,7 +72,7 @@ Result<models::OrderSource> add_source(bilumo::database::Database& database,
     return inserted;
 }
 
-Result<models::OrderSource> change_source(bilumo::database::Database& database,
+Result<models::OrderSource> change_source(bilumo::framework::database::Database& database,
                                           std::int64_t business_id, std::int64_t source_id,
                                           const SourceChange& change) {
     auto transaction = database.begin();
@@ -115,7 +115,7 @@ Result<models::OrderSource> change_source(bilumo::database::Database& database,
     return **updated;
 }
 
-Result<models::OrderSource> delete_source(bilumo::database::Database& database,
+Result<models::OrderSource> delete_source(bilumo::framework::database::Database& database,
                                           std::int64_t business_id, std::int64_t source_id) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();

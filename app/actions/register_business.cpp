@@ -10,7 +10,7 @@
 
 namespace bilumo::app::actions {
 
-Result<models::User> register_business(bilumo::database::Database& database,
+Result<models::User> register_business(bilumo::framework::database::Database& database,
                                        const Registration& registration) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
@@ -45,7 +45,7 @@ Result<models::User> register_business(bilumo::database::Database& database,
     auto stored_owner = models::insert_user(*transaction, owner);
     if (!stored_owner) {
         // The form checked the address; a registration racing this one may still have taken it.
-        if (bilumo::database::is_unique_violation(stored_owner.error())) {
+        if (bilumo::framework::database::is_unique_violation(stored_owner.error())) {
             return Failure::refused("email", std::string(support::errors::kEmailTaken));
         }
         return stored_owner.error();

@@ -20,7 +20,8 @@ struct Registration {
 // Creates the business, its first outlet, its built-in sources and its owner in one transaction,
 // and returns the owner. Refuses `email` with EMAIL_TAKEN when another user took the address in
 // the meantime; any other failure leaves nothing behind.
-[[nodiscard]] Result<models::User> register_business(bilumo::database::Database& database,
-                                                     const Registration& registration);
+[[nodiscard]] Result<models::User>
+register_business(bilumo::framework::database::Database& database,
+                  const Registration& registration);
 
 } // namespace bilumo::app::actions

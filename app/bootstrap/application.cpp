@@ -31,7 +31,7 @@ struct Application::State {
     time::SystemClock system_clock;
     std::filesystem::path base_path;
     framework::log::AppLog log;
-    std::unique_ptr<bilumo::database::Database> database;
+    std::unique_ptr<bilumo::framework::database::Database> database;
     services::Services services;
     std::optional<services::UserGuard> guard;
     std::unique_ptr<framework::auth::RateLimiter> rate_limiter;
@@ -142,9 +142,9 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
         return opened.error();
     }
 
-    bilumo::database::DatabaseOptions database_options;
+    bilumo::framework::database::DatabaseOptions database_options;
     database_options.file = url.substr(kScheme.size());
-    auto database = bilumo::database::Database::open(std::move(database_options), clock);
+    auto database = bilumo::framework::database::Database::open(std::move(database_options), clock);
     if (!database) return database.error();
     state->database = std::move(*database);
     state->services = services::services_from(configuration);
@@ -174,10 +174,10 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
     state->pages = *pages;
 
     // Sign-in: users are found only while active.
-    bilumo::database::Database& db = *state->database;
+    bilumo::framework::database::Database& db = *state->database;
     framework::auth::UserProvider<models::User> provider;
     provider.find = [&db](std::int64_t id) {
-        return db.read([&](bilumo::database::Connection& connection) {
+        return db.read([&](bilumo::framework::database::Connection& connection) {
             return models::find_active_user(connection, id);
         });
     };
@@ -243,9 +243,9 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
     return std::unique_ptr<Application>(new Application(std::move(state)));
 }
 
-Result<void> Application::migrate(const bilumo::database::MigrationOutput& console) {
-    auto applied =
-        bilumo::database::run_migrations(*state_->database, database::migrations::all(), console);
+Result<void> Application::migrate(const bilumo::framework::database::MigrationOutput& console) {
+    auto applied = bilumo::framework::database::run_migrations(
+        *state_->database, database::migrations::all(), console);
     if (!applied) return applied.error();
     return {};
 }
@@ -283,7 +283,7 @@ http::Response Application::handle(http::Request& request) {
 const framework::config::Configuration& Application::configuration() const {
     return state_->options.configuration;
 }
-bilumo::database::Database& Application::database() {
+bilumo::framework::database::Database& Application::database() {
     return *state_->database;
 }
 framework::log::AppLog& Application::log() {

@@ -54,13 +54,13 @@ class Application {
     Application& operator=(const Application&) = delete;
 
     // Applies every pending schema migration; `console` receives the run's output lines.
-    [[nodiscard]] Result<void> migrate(const bilumo::database::MigrationOutput& console);
+    [[nodiscard]] Result<void> migrate(const bilumo::framework::database::MigrationOutput& console);
 
     // Answers one request. Runs on a worker thread; never throws.
     [[nodiscard]] framework::http::Response handle(framework::http::Request& request);
 
     [[nodiscard]] const framework::config::Configuration& configuration() const;
-    [[nodiscard]] bilumo::database::Database& database();
+    [[nodiscard]] bilumo::framework::database::Database& database();
     [[nodiscard]] framework::log::AppLog& log();
     [[nodiscard]] const std::filesystem::path& base_path() const;
     // Where the unpacked client files are served from.

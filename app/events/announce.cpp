@@ -6,7 +6,7 @@
 
 namespace bilumo::app::events {
 
-void announce(bilumo::database::Transaction& transaction,
+void announce(bilumo::framework::database::Transaction& transaction,
               framework::broadcast::Publisher& publisher, OrderEvent event,
               std::string exclude_socket_id, std::function<void(std::string_view)> log) {
     transaction.after_commit([&publisher, event = std::move(event),
@@ -17,8 +17,8 @@ void announce(bilumo::database::Transaction& transaction,
     });
 }
 
-void announce(bilumo::database::Transaction& transaction, const framework::http::Context& context,
-              OrderEvent event) {
+void announce(bilumo::framework::database::Transaction& transaction,
+              const framework::http::Context& context, OrderEvent event) {
     const auto& app = services::app(context);
     std::string exclude(context.request().header("X-Socket-ID").value_or(""));
     auto& log = app.log;

@@ -10,11 +10,11 @@ namespace bilumo::app::events {
 // Announces the event to the screens of its outlet once the transaction has committed, to every
 // subscriber but the connection the request names in X-Socket-ID. A rolled-back change announces
 // nothing; a broadcast server that is down costs a log line, never the request.
-void announce(bilumo::database::Transaction& transaction, const framework::http::Context& context,
-              OrderEvent event);
+void announce(bilumo::framework::database::Transaction& transaction,
+              const framework::http::Context& context, OrderEvent event);
 
 // The same with the publisher and the excluded socket given directly.
-void announce(bilumo::database::Transaction& transaction,
+void announce(bilumo::framework::database::Transaction& transaction,
               framework::broadcast::Publisher& publisher, OrderEvent event,
               std::string exclude_socket_id, std::function<void(std::string_view)> log = {});
 

@@ -76,7 +76,7 @@ TEST(Announce, DeliversOnlyAfterCommitAndExcludesTheSender) {
     options.port = broadcast.port();
     options.application = {"bilumo", "bilumo", "secret"};
     framework::broadcast::Publisher publisher(options);
-    bilumo::database::testing::TemporaryDatabase database;
+    bilumo::framework::database::testing::TemporaryDatabase database;
 
     {
         auto transaction = database->begin();

@@ -21,8 +21,9 @@ http::Response entry(http::Context& context, const http::Next& next) {
     if (services::current_user(context) != nullptr)
         return framework::page::redirect(context, "/home");
     const auto& app = services::app(context);
-    auto exists = app.database.read(
-        [](bilumo::database::Connection& connection) { return models::any_business(connection); });
+    auto exists = app.database.read([](bilumo::framework::database::Connection& connection) {
+        return models::any_business(connection);
+    });
     if (!exists) return bootstrap::answer_failure(context, exists.error());
     if (*exists) return framework::page::redirect(context, "/login");
     if (start_page) return framework::page::redirect(context, "/register");

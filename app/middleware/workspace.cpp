@@ -155,7 +155,7 @@ http::Response workspace(http::Context& context, const http::Next& next) {
 http::Response menu_tabs(http::Context& context, const http::Next& next) {
     const auto& app = services::app(context);
     const std::int64_t business_id = workspace_of(context).business.id;
-    auto counts = app.database.read([&](bilumo::database::Connection& connection) {
+    auto counts = app.database.read([&](bilumo::framework::database::Connection& connection) {
         return models::menu_counts(connection, business_id);
     });
     if (!counts) return bootstrap::answer_failure(context, counts.error());

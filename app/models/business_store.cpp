@@ -13,7 +13,8 @@ const std::string& business_columns() {
     return columns;
 }
 
-Result<Business> business_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<Business> business_from_row(const bilumo::framework::database::Statement& row,
+                                   int first_column) {
     ss::RowReader read(row, first_column);
     Business business;
     business.id = read.int64();
@@ -31,7 +32,9 @@ Result<Business> business_from_row(const bilumo::database::Statement& row, int f
 
 namespace {
 
-auto map_business = [](const bilumo::database::Statement& row) { return business_from_row(row); };
+auto map_business = [](const bilumo::framework::database::Statement& row) {
+    return business_from_row(row);
+};
 
 ss::Columns writable(const Business& business) {
     ss::Columns columns;
@@ -46,14 +49,14 @@ ss::Columns writable(const Business& business) {
 
 } // namespace
 
-Result<std::optional<Business>> find_business(bilumo::database::Connection& connection,
+Result<std::optional<Business>> find_business(bilumo::framework::database::Connection& connection,
                                               std::int64_t id) {
     return ss::query_one(
         connection, "SELECT " + business_columns() + " FROM businesses WHERE businesses.id = ?",
         map_business, id);
 }
 
-Result<Business> insert_business(bilumo::database::Transaction& transaction,
+Result<Business> insert_business(bilumo::framework::database::Transaction& transaction,
                                  const Business& business) {
     ss::Columns columns;
     columns.set("name", business.name)
@@ -67,15 +70,15 @@ Result<Business> insert_business(bilumo::database::Transaction& transaction,
                                 map_business);
 }
 
-Result<std::optional<Business>> update_business(bilumo::database::Transaction& transaction,
-                                                const Business& business) {
+Result<std::optional<Business>>
+update_business(bilumo::framework::database::Transaction& transaction, const Business& business) {
     ss::Columns columns = writable(business);
     columns.set("updated_at", transaction.now_text());
     return ss::update_returning(transaction.connection(), "businesses", business.id, columns,
                                 business_columns(), map_business);
 }
 
-Result<bool> any_business(bilumo::database::Connection& connection) {
+Result<bool> any_business(bilumo::framework::database::Connection& connection) {
     auto statement = connection.query("SELECT EXISTS (SELECT 1 FROM businesses)");
     if (!statement) return statement.error();
     auto step = statement->step();

@@ -15,7 +15,8 @@ const std::string& category_columns() {
     return columns;
 }
 
-Result<Category> category_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<Category> category_from_row(const bilumo::framework::database::Statement& row,
+                                   int first_column) {
     ss::RowReader read(row, first_column);
     Category category;
     category.id = read.int64();
@@ -31,18 +32,20 @@ Result<Category> category_from_row(const bilumo::database::Statement& row, int f
 
 namespace {
 
-auto map_category = [](const bilumo::database::Statement& row) { return category_from_row(row); };
+auto map_category = [](const bilumo::framework::database::Statement& row) {
+    return category_from_row(row);
+};
 
 } // namespace
 
-Result<std::optional<Category>> find_category(bilumo::database::Connection& connection,
+Result<std::optional<Category>> find_category(bilumo::framework::database::Connection& connection,
                                               std::int64_t id) {
     return ss::query_one(
         connection, "SELECT " + category_columns() + " FROM categories WHERE categories.id = ?",
         map_category, id);
 }
 
-Result<std::vector<Category>> categories_of(bilumo::database::Connection& connection,
+Result<std::vector<Category>> categories_of(bilumo::framework::database::Connection& connection,
                                             std::int64_t business_id) {
     return ss::query_all(connection,
                          "SELECT " + category_columns() +
@@ -51,7 +54,7 @@ Result<std::vector<Category>> categories_of(bilumo::database::Connection& connec
                          map_category, business_id);
 }
 
-Result<Category> insert_category(bilumo::database::Transaction& transaction,
+Result<Category> insert_category(bilumo::framework::database::Transaction& transaction,
                                  const Category& category) {
     ss::Columns columns;
     columns.set("business_id", category.business_id)
@@ -63,8 +66,8 @@ Result<Category> insert_category(bilumo::database::Transaction& transaction,
                                 map_category);
 }
 
-Result<std::optional<Category>> update_category(bilumo::database::Transaction& transaction,
-                                                const Category& category) {
+Result<std::optional<Category>>
+update_category(bilumo::framework::database::Transaction& transaction, const Category& category) {
     ss::Columns columns;
     columns.set("name", category.name)
         .set("color", to_string(category.color))
@@ -74,7 +77,7 @@ Result<std::optional<Category>> update_category(bilumo::database::Transaction& t
                                 category_columns(), map_category);
 }
 
-Result<void> load_items_count(bilumo::database::Connection& connection,
+Result<void> load_items_count(bilumo::framework::database::Connection& connection,
                               std::span<Category> categories) {
     if (categories.empty()) return {};
     std::vector<std::int64_t> ids;
@@ -89,7 +92,7 @@ Result<void> load_items_count(bilumo::database::Connection& connection,
         "SELECT category_id, COUNT(*) FROM items WHERE category_id IN (SELECT value FROM "
         "json_each(?))"
         " GROUP BY category_id",
-        [](const bilumo::database::Statement& row) -> Result<Count> {
+        [](const bilumo::framework::database::Statement& row) -> Result<Count> {
             return Count{row.column_int64(0), row.column_int64(1)};
         },
         ss::id_array(ids));
@@ -105,11 +108,11 @@ Result<void> load_items_count(bilumo::database::Connection& connection,
 
 namespace {
 
-Result<std::int64_t> single_count(bilumo::database::Connection& connection, std::string_view sql,
-                                  const auto&... args) {
+Result<std::int64_t> single_count(bilumo::framework::database::Connection& connection,
+                                  std::string_view sql, const auto&... args) {
     auto count = ss::query_one(
         connection, sql,
-        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+        [](const bilumo::framework::database::Statement& row) -> Result<std::int64_t> {
             return row.column_int64(0);
         },
         args...);
@@ -119,8 +122,9 @@ Result<std::int64_t> single_count(bilumo::database::Connection& connection, std:
 
 } // namespace
 
-Result<std::optional<Category>> find_category_of(bilumo::database::Connection& connection,
-                                                 std::int64_t business_id, std::int64_t id) {
+Result<std::optional<Category>>
+find_category_of(bilumo::framework::database::Connection& connection, std::int64_t business_id,
+                 std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + category_columns() +
                              " FROM categories WHERE categories.id = ?"
@@ -128,13 +132,13 @@ Result<std::optional<Category>> find_category_of(bilumo::database::Connection& c
                          map_category, id, business_id);
 }
 
-Result<std::int64_t> count_categories(bilumo::database::Connection& connection,
+Result<std::int64_t> count_categories(bilumo::framework::database::Connection& connection,
                                       std::int64_t business_id) {
     return single_count(connection, "SELECT COUNT(*) FROM categories WHERE business_id = ?",
                         business_id);
 }
 
-Result<std::int64_t> count_categories_among(bilumo::database::Connection& connection,
+Result<std::int64_t> count_categories_among(bilumo::framework::database::Connection& connection,
                                             std::int64_t business_id,
                                             std::span<const std::int64_t> ids) {
     return single_count(connection,
@@ -143,13 +147,13 @@ Result<std::int64_t> count_categories_among(bilumo::database::Connection& connec
                         business_id, ss::id_array(ids));
 }
 
-Result<std::int64_t> count_category_items(bilumo::database::Connection& connection,
+Result<std::int64_t> count_category_items(bilumo::framework::database::Connection& connection,
                                           std::int64_t category_id) {
     return single_count(connection, "SELECT COUNT(*) FROM items WHERE category_id = ?",
                         category_id);
 }
 
-Result<bool> set_category_sort_order(bilumo::database::Transaction& transaction,
+Result<bool> set_category_sort_order(bilumo::framework::database::Transaction& transaction,
                                      std::int64_t business_id, std::int64_t id,
                                      std::int32_t sort_order) {
     auto& connection = transaction.connection();
@@ -160,7 +164,8 @@ Result<bool> set_category_sort_order(bilumo::database::Transaction& transaction,
     return connection.changes() > 0;
 }
 
-Result<bool> delete_category(bilumo::database::Transaction& transaction, std::int64_t id) {
+Result<bool> delete_category(bilumo::framework::database::Transaction& transaction,
+                             std::int64_t id) {
     auto& connection = transaction.connection();
     auto removed = connection.run("DELETE FROM categories WHERE id = ?", id);
     if (!removed) return removed.error();

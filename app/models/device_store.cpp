@@ -13,7 +13,8 @@ const std::string& device_columns() {
     return columns;
 }
 
-Result<Device> device_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<Device> device_from_row(const bilumo::framework::database::Statement& row,
+                               int first_column) {
     ss::RowReader read(row, first_column);
     Device device;
     device.id = read.int64();
@@ -30,25 +31,29 @@ Result<Device> device_from_row(const bilumo::database::Statement& row, int first
 
 namespace {
 
-auto map_device = [](const bilumo::database::Statement& row) { return device_from_row(row); };
+auto map_device = [](const bilumo::framework::database::Statement& row) {
+    return device_from_row(row);
+};
 
 } // namespace
 
-Result<std::optional<Device>> find_device(bilumo::database::Connection& connection,
+Result<std::optional<Device>> find_device(bilumo::framework::database::Connection& connection,
                                           std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + device_columns() + " FROM devices WHERE devices.id = ?",
                          map_device, id);
 }
 
-Result<std::optional<Device>> find_device_by_token_hash(bilumo::database::Connection& connection,
-                                                        std::string_view token_hash) {
+Result<std::optional<Device>>
+find_device_by_token_hash(bilumo::framework::database::Connection& connection,
+                          std::string_view token_hash) {
     return ss::query_one(
         connection, "SELECT " + device_columns() + " FROM devices WHERE devices.token_hash = ?",
         map_device, token_hash);
 }
 
-Result<Device> insert_device(bilumo::database::Transaction& transaction, const Device& device) {
+Result<Device> insert_device(bilumo::framework::database::Transaction& transaction,
+                             const Device& device) {
     ss::Columns columns;
     columns.set("business_id", device.business_id)
         .set("outlet_id", device.outlet_id)
@@ -60,8 +65,8 @@ Result<Device> insert_device(bilumo::database::Transaction& transaction, const D
                                 map_device);
 }
 
-Result<bool> delete_device(bilumo::database::Transaction& transaction, std::int64_t id) {
-    bilumo::database::Connection& connection = transaction.connection();
+Result<bool> delete_device(bilumo::framework::database::Transaction& transaction, std::int64_t id) {
+    bilumo::framework::database::Connection& connection = transaction.connection();
     if (auto deleted = connection.run("DELETE FROM devices WHERE id = ?", id); !deleted)
         return deleted.error();
     return connection.changes() > 0;

@@ -24,7 +24,7 @@ const std::string& item_variant_columns() {
     return columns;
 }
 
-Result<Item> item_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<Item> item_from_row(const bilumo::framework::database::Statement& row, int first_column) {
     ss::RowReader read(row, first_column);
     Item item;
     item.id = read.int64();
@@ -42,7 +42,7 @@ Result<Item> item_from_row(const bilumo::database::Statement& row, int first_col
     return item;
 }
 
-Result<ItemVariant> item_variant_from_row(const bilumo::database::Statement& row,
+Result<ItemVariant> item_variant_from_row(const bilumo::framework::database::Statement& row,
                                           int first_column) {
     ss::RowReader read(row, first_column);
     ItemVariant variant;
@@ -57,8 +57,10 @@ Result<ItemVariant> item_variant_from_row(const bilumo::database::Statement& row
 
 namespace {
 
-auto map_item = [](const bilumo::database::Statement& row) { return item_from_row(row); };
-auto map_variant = [](const bilumo::database::Statement& row) {
+auto map_item = [](const bilumo::framework::database::Statement& row) {
+    return item_from_row(row);
+};
+auto map_variant = [](const bilumo::framework::database::Statement& row) {
     return item_variant_from_row(row);
 };
 
@@ -71,12 +73,13 @@ std::vector<std::int64_t> ids_of(std::span<const Item> items) {
 
 } // namespace
 
-Result<std::optional<Item>> find_item(bilumo::database::Connection& connection, std::int64_t id) {
+Result<std::optional<Item>> find_item(bilumo::framework::database::Connection& connection,
+                                      std::int64_t id) {
     return ss::query_one(connection, "SELECT " + item_columns() + " FROM items WHERE items.id = ?",
                          map_item, id);
 }
 
-Result<std::vector<Item>> items_of(bilumo::database::Connection& connection,
+Result<std::vector<Item>> items_of(bilumo::framework::database::Connection& connection,
                                    std::int64_t business_id, bool active_only) {
     return ss::query_all(
         connection,
@@ -86,7 +89,7 @@ Result<std::vector<Item>> items_of(bilumo::database::Connection& connection,
         map_item, business_id, active_only);
 }
 
-Result<Item> insert_item(bilumo::database::Transaction& transaction, const Item& item) {
+Result<Item> insert_item(bilumo::framework::database::Transaction& transaction, const Item& item) {
     ss::Columns columns;
     columns.set("business_id", item.business_id)
         .set("category_id", item.category_id)
@@ -101,7 +104,7 @@ Result<Item> insert_item(bilumo::database::Transaction& transaction, const Item&
                                 map_item);
 }
 
-Result<std::optional<Item>> update_item(bilumo::database::Transaction& transaction,
+Result<std::optional<Item>> update_item(bilumo::framework::database::Transaction& transaction,
                                         const Item& item) {
     ss::Columns columns;
     columns.set("category_id", item.category_id)
@@ -116,7 +119,7 @@ Result<std::optional<Item>> update_item(bilumo::database::Transaction& transacti
                                 map_item);
 }
 
-Result<ItemVariant> insert_item_variant(bilumo::database::Transaction& transaction,
+Result<ItemVariant> insert_item_variant(bilumo::framework::database::Transaction& transaction,
                                         const ItemVariant& variant) {
     ss::Columns columns;
     columns.set("item_id", variant.item_id)
@@ -127,8 +130,8 @@ Result<ItemVariant> insert_item_variant(bilumo::database::Transaction& transacti
                                 item_variant_columns(), map_variant);
 }
 
-Result<std::vector<ItemVariant>> ordered_variants(bilumo::database::Connection& connection,
-                                                  std::int64_t item_id) {
+Result<std::vector<ItemVariant>>
+ordered_variants(bilumo::framework::database::Connection& connection, std::int64_t item_id) {
     return ss::query_all(connection,
                          "SELECT " + item_variant_columns() +
                              " FROM item_variants WHERE item_variants.item_id = ?"
@@ -136,7 +139,8 @@ Result<std::vector<ItemVariant>> ordered_variants(bilumo::database::Connection& 
                          map_variant, item_id);
 }
 
-Result<void> load_variants(bilumo::database::Connection& connection, std::span<Item> items) {
+Result<void> load_variants(bilumo::framework::database::Connection& connection,
+                           std::span<Item> items) {
     if (items.empty()) return {};
     auto variants = ss::query_all(connection,
                                   "SELECT " + item_variant_columns() +
@@ -155,8 +159,8 @@ Result<void> load_variants(bilumo::database::Connection& connection, std::span<I
     return {};
 }
 
-Result<void> load_modifier_groups(bilumo::database::Connection& connection, std::span<Item> items,
-                                  bool with_options) {
+Result<void> load_modifier_groups(bilumo::framework::database::Connection& connection,
+                                  std::span<Item> items, bool with_options) {
     if (items.empty()) return {};
     struct Link {
         std::int64_t item_id;
@@ -170,7 +174,7 @@ Result<void> load_modifier_groups(bilumo::database::Connection& connection, std:
             " WHERE item_modifier_group.item_id IN (SELECT value FROM json_each(?))"
             " ORDER BY item_modifier_group.item_id, item_modifier_group.sort_order, "
             "modifier_groups.id",
-        [](const bilumo::database::Statement& row) -> Result<Link> {
+        [](const bilumo::framework::database::Statement& row) -> Result<Link> {
             auto group = modifier_group_from_row(row, 1);
             if (!group) return group.error();
             return Link{row.column_int64(0), std::move(*group)};
@@ -200,11 +204,11 @@ Result<void> load_modifier_groups(bilumo::database::Connection& connection, std:
     return {};
 }
 
-Result<std::unordered_set<std::int64_t>> sold_out_item_ids(bilumo::database::Connection& connection,
-                                                           std::int64_t outlet_id) {
+Result<std::unordered_set<std::int64_t>>
+sold_out_item_ids(bilumo::framework::database::Connection& connection, std::int64_t outlet_id) {
     auto ids = ss::query_all(
         connection, "SELECT item_id FROM sold_out_items WHERE outlet_id = ?",
-        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+        [](const bilumo::framework::database::Statement& row) -> Result<std::int64_t> {
             return row.column_int64(0);
         },
         outlet_id);
@@ -212,21 +216,22 @@ Result<std::unordered_set<std::int64_t>> sold_out_item_ids(bilumo::database::Con
     return std::unordered_set<std::int64_t>(ids->begin(), ids->end());
 }
 
-Result<std::optional<Item>> find_item_of_business(bilumo::database::Connection& connection,
-                                                  std::int64_t business_id, std::int64_t id) {
+Result<std::optional<Item>>
+find_item_of_business(bilumo::framework::database::Connection& connection, std::int64_t business_id,
+                      std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + item_columns() +
                              " FROM items WHERE items.id = ? AND items.business_id = ?",
                          map_item, id, business_id);
 }
 
-Result<bool> delete_item(bilumo::database::Transaction& transaction, std::int64_t id) {
+Result<bool> delete_item(bilumo::framework::database::Transaction& transaction, std::int64_t id) {
     auto& connection = transaction.connection();
     if (auto ran = connection.run("DELETE FROM items WHERE id = ?", id); !ran) return ran.error();
     return connection.changes() > 0;
 }
 
-Result<bool> update_item_variant(bilumo::database::Transaction& transaction,
+Result<bool> update_item_variant(bilumo::framework::database::Transaction& transaction,
                                  const ItemVariant& variant) {
     auto& connection = transaction.connection();
     auto ran = connection.run(
@@ -236,14 +241,14 @@ Result<bool> update_item_variant(bilumo::database::Transaction& transaction,
     return connection.changes() > 0;
 }
 
-Result<void> delete_variants_except(bilumo::database::Transaction& transaction,
+Result<void> delete_variants_except(bilumo::framework::database::Transaction& transaction,
                                     std::int64_t item_id, std::span<const std::int64_t> keep) {
     return transaction.connection().run("DELETE FROM item_variants WHERE item_id = ? AND id NOT IN "
                                         "(SELECT value FROM json_each(?))",
                                         item_id, ss::id_array(keep));
 }
 
-Result<void> replace_modifier_links(bilumo::database::Transaction& transaction,
+Result<void> replace_modifier_links(bilumo::framework::database::Transaction& transaction,
                                     std::int64_t item_id, std::span<const std::int64_t> group_ids) {
     auto& connection = transaction.connection();
     if (auto removed = connection.run("DELETE FROM item_modifier_group WHERE item_id = ? AND "
@@ -264,14 +269,14 @@ Result<void> replace_modifier_links(bilumo::database::Transaction& transaction,
     return {};
 }
 
-Result<std::int64_t> count_business_modifier_groups(bilumo::database::Connection& connection,
-                                                    std::int64_t business_id,
-                                                    std::span<const std::int64_t> group_ids) {
+Result<std::int64_t>
+count_business_modifier_groups(bilumo::framework::database::Connection& connection,
+                               std::int64_t business_id, std::span<const std::int64_t> group_ids) {
     auto count = ss::query_one(
         connection,
         "SELECT COUNT(*) FROM modifier_groups WHERE business_id = ?"
         " AND id IN (SELECT value FROM json_each(?))",
-        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+        [](const bilumo::framework::database::Statement& row) -> Result<std::int64_t> {
             return row.column_int64(0);
         },
         business_id, ss::id_array(group_ids));
@@ -279,21 +284,21 @@ Result<std::int64_t> count_business_modifier_groups(bilumo::database::Connection
     return count->value_or(0);
 }
 
-Result<void> add_sold_out(bilumo::database::Transaction& transaction, std::int64_t outlet_id,
-                          std::int64_t item_id) {
+Result<void> add_sold_out(bilumo::framework::database::Transaction& transaction,
+                          std::int64_t outlet_id, std::int64_t item_id) {
     return transaction.connection().run(
         "INSERT INTO sold_out_items (outlet_id, item_id) VALUES (?, ?)"
         " ON CONFLICT (outlet_id, item_id) DO NOTHING",
         outlet_id, item_id);
 }
 
-Result<void> remove_sold_out(bilumo::database::Transaction& transaction, std::int64_t outlet_id,
-                             std::int64_t item_id) {
+Result<void> remove_sold_out(bilumo::framework::database::Transaction& transaction,
+                             std::int64_t outlet_id, std::int64_t item_id) {
     return transaction.connection().run(
         "DELETE FROM sold_out_items WHERE outlet_id = ? AND item_id = ?", outlet_id, item_id);
 }
 
-Result<std::vector<Item>> menu_list_items(bilumo::database::Connection& connection,
+Result<std::vector<Item>> menu_list_items(bilumo::framework::database::Connection& connection,
                                           std::int64_t business_id, std::int64_t outlet_id) {
     auto categories = categories_of(connection, business_id);
     if (!categories) return categories.error();
@@ -310,7 +315,7 @@ Result<std::vector<Item>> menu_list_items(bilumo::database::Connection& connecti
     return items;
 }
 
-Result<std::optional<Item>> editor_item(bilumo::database::Connection& connection,
+Result<std::optional<Item>> editor_item(bilumo::framework::database::Connection& connection,
                                         std::int64_t business_id, std::int64_t id) {
     auto found = find_item_of_business(connection, business_id, id);
     if (!found || !*found) return found;

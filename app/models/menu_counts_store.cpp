@@ -4,7 +4,7 @@
 
 namespace bilumo::app::models {
 
-Result<boost::json::object> menu_counts(bilumo::database::Connection& connection,
+Result<boost::json::object> menu_counts(bilumo::framework::database::Connection& connection,
                                         std::int64_t business_id) {
     boost::json::object counts;
     const std::pair<const char*, const char*> queries[] = {

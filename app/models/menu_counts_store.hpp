@@ -10,7 +10,7 @@
 namespace bilumo::app::models {
 
 // {items, categories, modifiers}: how many of each the business has, active or not.
-[[nodiscard]] Result<boost::json::object> menu_counts(bilumo::database::Connection& connection,
-                                                      std::int64_t business_id);
+[[nodiscard]] Result<boost::json::object>
+menu_counts(bilumo::framework::database::Connection& connection, std::int64_t business_id);
 
 } // namespace bilumo::app::models

@@ -22,7 +22,7 @@ const std::string& modifier_option_columns() {
     return columns;
 }
 
-Result<ModifierGroup> modifier_group_from_row(const bilumo::database::Statement& row,
+Result<ModifierGroup> modifier_group_from_row(const bilumo::framework::database::Statement& row,
                                               int first_column) {
     ss::RowReader read(row, first_column);
     ModifierGroup group;
@@ -38,7 +38,7 @@ Result<ModifierGroup> modifier_group_from_row(const bilumo::database::Statement&
     return group;
 }
 
-Result<ModifierOption> modifier_option_from_row(const bilumo::database::Statement& row,
+Result<ModifierOption> modifier_option_from_row(const bilumo::framework::database::Statement& row,
                                                 int first_column) {
     ss::RowReader read(row, first_column);
     ModifierOption option;
@@ -53,10 +53,10 @@ Result<ModifierOption> modifier_option_from_row(const bilumo::database::Statemen
 
 namespace {
 
-auto map_group = [](const bilumo::database::Statement& row) {
+auto map_group = [](const bilumo::framework::database::Statement& row) {
     return modifier_group_from_row(row);
 };
-auto map_option = [](const bilumo::database::Statement& row) {
+auto map_option = [](const bilumo::framework::database::Statement& row) {
     return modifier_option_from_row(row);
 };
 
@@ -69,16 +69,16 @@ std::vector<std::int64_t> ids_of(std::span<const ModifierGroup> groups) {
 
 } // namespace
 
-Result<std::optional<ModifierGroup>> find_modifier_group(bilumo::database::Connection& connection,
-                                                         std::int64_t id) {
+Result<std::optional<ModifierGroup>>
+find_modifier_group(bilumo::framework::database::Connection& connection, std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + modifier_group_columns() +
                              " FROM modifier_groups WHERE modifier_groups.id = ?",
                          map_group, id);
 }
 
-Result<std::vector<ModifierGroup>> modifier_groups_of(bilumo::database::Connection& connection,
-                                                      std::int64_t business_id) {
+Result<std::vector<ModifierGroup>>
+modifier_groups_of(bilumo::framework::database::Connection& connection, std::int64_t business_id) {
     return ss::query_all(connection,
                          "SELECT " + modifier_group_columns() +
                              " FROM modifier_groups WHERE modifier_groups.business_id = ?"
@@ -86,7 +86,7 @@ Result<std::vector<ModifierGroup>> modifier_groups_of(bilumo::database::Connecti
                          map_group, business_id);
 }
 
-Result<ModifierGroup> insert_modifier_group(bilumo::database::Transaction& transaction,
+Result<ModifierGroup> insert_modifier_group(bilumo::framework::database::Transaction& transaction,
                                             const ModifierGroup& group) {
     ss::Columns columns;
     columns.set("business_id", group.business_id)
@@ -100,7 +100,8 @@ Result<ModifierGroup> insert_modifier_group(bilumo::database::Transaction& trans
 }
 
 Result<std::optional<ModifierGroup>>
-update_modifier_group(bilumo::database::Transaction& transaction, const ModifierGroup& group) {
+update_modifier_group(bilumo::framework::database::Transaction& transaction,
+                      const ModifierGroup& group) {
     ss::Columns columns;
     columns.set("name", group.name)
         .set("min_select", group.min_select)
@@ -111,7 +112,7 @@ update_modifier_group(bilumo::database::Transaction& transaction, const Modifier
                                 modifier_group_columns(), map_group);
 }
 
-Result<ModifierOption> insert_modifier_option(bilumo::database::Transaction& transaction,
+Result<ModifierOption> insert_modifier_option(bilumo::framework::database::Transaction& transaction,
                                               const ModifierOption& option) {
     ss::Columns columns;
     columns.set("modifier_group_id", option.modifier_group_id)
@@ -122,8 +123,8 @@ Result<ModifierOption> insert_modifier_option(bilumo::database::Transaction& tra
                                 modifier_option_columns(), map_option);
 }
 
-Result<std::vector<ModifierOption>> ordered_options(bilumo::database::Connection& connection,
-                                                    std::int64_t group_id) {
+Result<std::vector<ModifierOption>>
+ordered_options(bilumo::framework::database::Connection& connection, std::int64_t group_id) {
     return ss::query_all(connection,
                          "SELECT " + modifier_option_columns() +
                              " FROM modifier_options WHERE modifier_options.modifier_group_id = ?"
@@ -131,7 +132,7 @@ Result<std::vector<ModifierOption>> ordered_options(bilumo::database::Connection
                          map_option, group_id);
 }
 
-Result<void> load_options(bilumo::database::Connection& connection,
+Result<void> load_options(bilumo::framework::database::Connection& connection,
                           std::span<ModifierGroup> groups) {
     if (groups.empty()) return {};
     auto options =
@@ -153,8 +154,8 @@ Result<void> load_options(bilumo::database::Connection& connection,
     return {};
 }
 
-Result<std::vector<ModifierGroup>> groups_in_item_order(bilumo::database::Connection& connection,
-                                                        std::int64_t item_id) {
+Result<std::vector<ModifierGroup>>
+groups_in_item_order(bilumo::framework::database::Connection& connection, std::int64_t item_id) {
     return ss::query_all(
         connection,
         "SELECT " + modifier_group_columns() +
@@ -165,7 +166,7 @@ Result<std::vector<ModifierGroup>> groups_in_item_order(bilumo::database::Connec
         map_group, item_id);
 }
 
-Result<void> load_items_count(bilumo::database::Connection& connection,
+Result<void> load_items_count(bilumo::framework::database::Connection& connection,
                               std::span<ModifierGroup> groups) {
     if (groups.empty()) return {};
     struct Count {
@@ -176,7 +177,7 @@ Result<void> load_items_count(bilumo::database::Connection& connection,
         connection,
         "SELECT modifier_group_id, COUNT(*) FROM item_modifier_group"
         " WHERE modifier_group_id IN (SELECT value FROM json_each(?)) GROUP BY modifier_group_id",
-        [](const bilumo::database::Statement& row) -> Result<Count> {
+        [](const bilumo::framework::database::Statement& row) -> Result<Count> {
             return Count{row.column_int64(0), row.column_int64(1)};
         },
         ss::id_array(ids_of(groups)));
@@ -191,8 +192,8 @@ Result<void> load_items_count(bilumo::database::Connection& connection,
 }
 
 Result<std::optional<ModifierGroup>>
-find_modifier_group_of(bilumo::database::Connection& connection, std::int64_t business_id,
-                       std::int64_t id) {
+find_modifier_group_of(bilumo::framework::database::Connection& connection,
+                       std::int64_t business_id, std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + modifier_group_columns() +
                              " FROM modifier_groups WHERE modifier_groups.id = ?"
@@ -200,11 +201,11 @@ find_modifier_group_of(bilumo::database::Connection& connection, std::int64_t bu
                          map_group, id, business_id);
 }
 
-Result<std::int64_t> count_modifier_groups(bilumo::database::Connection& connection,
+Result<std::int64_t> count_modifier_groups(bilumo::framework::database::Connection& connection,
                                            std::int64_t business_id) {
     auto count = ss::query_one(
         connection, "SELECT COUNT(*) FROM modifier_groups WHERE business_id = ?",
-        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+        [](const bilumo::framework::database::Statement& row) -> Result<std::int64_t> {
             return row.column_int64(0);
         },
         business_id);
@@ -212,14 +213,14 @@ Result<std::int64_t> count_modifier_groups(bilumo::database::Connection& connect
     return count->value_or(0);
 }
 
-Result<void> update_modifier_option(bilumo::database::Transaction& transaction,
+Result<void> update_modifier_option(bilumo::framework::database::Transaction& transaction,
                                     const ModifierOption& option) {
     return transaction.connection().run(
         "UPDATE modifier_options SET name = ?, price_delta = ?, sort_order = ? WHERE id = ?",
         option.name, option.price_delta, std::int64_t{option.sort_order}, option.id);
 }
 
-Result<void> delete_modifier_options_except(bilumo::database::Transaction& transaction,
+Result<void> delete_modifier_options_except(bilumo::framework::database::Transaction& transaction,
                                             std::int64_t group_id,
                                             std::span<const std::int64_t> keep) {
     return transaction.connection().run("DELETE FROM modifier_options WHERE modifier_group_id = ?"
@@ -227,7 +228,8 @@ Result<void> delete_modifier_options_except(bilumo::database::Transaction& trans
                                         group_id, ss::id_array(keep));
 }
 
-Result<bool> delete_modifier_group(bilumo::database::Transaction& transaction, std::int64_t id) {
+Result<bool> delete_modifier_group(bilumo::framework::database::Transaction& transaction,
+                                   std::int64_t id) {
     auto& connection = transaction.connection();
     auto removed = connection.run("DELETE FROM modifier_groups WHERE id = ?", id);
     if (!removed) return removed.error();

@@ -25,7 +25,8 @@ const std::string& order_event_columns() {
     return columns;
 }
 
-Result<OrderEvent> order_event_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<OrderEvent> order_event_from_row(const bilumo::framework::database::Statement& row,
+                                        int first_column) {
     ss::RowReader read(row, first_column);
     OrderEvent event;
     event.id = read.int64();
@@ -41,7 +42,7 @@ Result<OrderEvent> order_event_from_row(const bilumo::database::Statement& row, 
     return event;
 }
 
-Result<OrderEvent> insert_order_event(bilumo::database::Transaction& transaction,
+Result<OrderEvent> insert_order_event(bilumo::framework::database::Transaction& transaction,
                                       const OrderEvent& event) {
     ss::Columns columns;
     columns.set("order_id", event.order_id)
@@ -52,9 +53,11 @@ Result<OrderEvent> insert_order_event(bilumo::database::Transaction& transaction
         .set("actor_name", event.actor_name)
         .set("reason", event.reason)
         .set("created_at", transaction.now_text());
-    return ss::insert_returning(
-        transaction.connection(), "order_events", columns, order_event_columns(),
-        [](const bilumo::database::Statement& row) { return order_event_from_row(row); });
+    return ss::insert_returning(transaction.connection(), "order_events", columns,
+                                order_event_columns(),
+                                [](const bilumo::framework::database::Statement& row) {
+                                    return order_event_from_row(row);
+                                });
 }
 
 } // namespace bilumo::app::models

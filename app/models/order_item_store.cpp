@@ -17,7 +17,8 @@ const std::string& order_item_columns() {
     return columns;
 }
 
-Result<OrderItem> order_item_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<OrderItem> order_item_from_row(const bilumo::framework::database::Statement& row,
+                                      int first_column) {
     ss::RowReader read(row, first_column);
     OrderItem item;
     item.id = read.int64();
@@ -45,7 +46,7 @@ Result<OrderItem> order_item_from_row(const bilumo::database::Statement& row, in
     return item;
 }
 
-Result<OrderItem> insert_order_item(bilumo::database::Transaction& transaction,
+Result<OrderItem> insert_order_item(bilumo::framework::database::Transaction& transaction,
                                     const OrderItem& item) {
     ss::Columns columns;
     columns.set("order_id", item.order_id)
@@ -61,7 +62,7 @@ Result<OrderItem> insert_order_item(bilumo::database::Transaction& transaction,
         .set("modifiers", boost::json::serialize(modifiers_to_json(item.modifiers)));
     return ss::insert_returning(
         transaction.connection(), "order_items", columns, order_item_columns(),
-        [](const bilumo::database::Statement& row) { return order_item_from_row(row); });
+        [](const bilumo::framework::database::Statement& row) { return order_item_from_row(row); });
 }
 
 } // namespace bilumo::app::models

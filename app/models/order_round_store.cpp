@@ -13,7 +13,8 @@ const std::string& order_round_columns() {
     return columns;
 }
 
-Result<OrderRound> order_round_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<OrderRound> order_round_from_row(const bilumo::framework::database::Statement& row,
+                                        int first_column) {
     ss::RowReader read(row, first_column);
     OrderRound round;
     round.id = read.int64();
@@ -27,7 +28,7 @@ Result<OrderRound> order_round_from_row(const bilumo::database::Statement& row, 
     return round;
 }
 
-Result<OrderRound> insert_order_round(bilumo::database::Transaction& transaction,
+Result<OrderRound> insert_order_round(bilumo::framework::database::Transaction& transaction,
                                       const OrderRound& round) {
     ss::Columns columns;
     columns.set("order_id", round.order_id)
@@ -35,9 +36,11 @@ Result<OrderRound> insert_order_round(bilumo::database::Transaction& transaction
         .set("status", to_string(round.status))
         .set("created_by_name", round.created_by_name)
         .timestamps(transaction.now_text());
-    return ss::insert_returning(
-        transaction.connection(), "order_rounds", columns, order_round_columns(),
-        [](const bilumo::database::Statement& row) { return order_round_from_row(row); });
+    return ss::insert_returning(transaction.connection(), "order_rounds", columns,
+                                order_round_columns(),
+                                [](const bilumo::framework::database::Statement& row) {
+                                    return order_round_from_row(row);
+                                });
 }
 
 } // namespace bilumo::app::models

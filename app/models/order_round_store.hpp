@@ -11,12 +11,12 @@ namespace bilumo::app::models {
 
 // The columns order_round_from_row reads, in its order, qualified with "order_rounds.".
 [[nodiscard]] const std::string& order_round_columns();
-[[nodiscard]] Result<OrderRound> order_round_from_row(const bilumo::database::Statement& row,
-                                                      int first_column = 0);
+[[nodiscard]] Result<OrderRound>
+order_round_from_row(const bilumo::framework::database::Statement& row, int first_column = 0);
 
 // Inserts with both timestamps at the transaction's time; a second round with the same number
-// for the order fails with bilumo::database::kUniqueViolation. Returns the stored row.
-[[nodiscard]] Result<OrderRound> insert_order_round(bilumo::database::Transaction& transaction,
-                                                    const OrderRound& round);
+// for the order fails with bilumo::framework::database::kUniqueViolation. Returns the stored row.
+[[nodiscard]] Result<OrderRound>
+insert_order_round(bilumo::framework::database::Transaction& transaction, const OrderRound& round);
 
 } // namespace bilumo::app::models

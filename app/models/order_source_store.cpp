@@ -13,7 +13,7 @@ const std::string& order_source_columns() {
     return columns;
 }
 
-Result<OrderSource> order_source_from_row(const bilumo::database::Statement& row,
+Result<OrderSource> order_source_from_row(const bilumo::framework::database::Statement& row,
                                           int first_column) {
     ss::RowReader read(row, first_column);
     OrderSource source;
@@ -32,20 +32,22 @@ Result<OrderSource> order_source_from_row(const bilumo::database::Statement& row
 
 namespace {
 
-auto map_source = [](const bilumo::database::Statement& row) { return order_source_from_row(row); };
+auto map_source = [](const bilumo::framework::database::Statement& row) {
+    return order_source_from_row(row);
+};
 
 } // namespace
 
-Result<std::optional<OrderSource>> find_order_source(bilumo::database::Connection& connection,
-                                                     std::int64_t id) {
+Result<std::optional<OrderSource>>
+find_order_source(bilumo::framework::database::Connection& connection, std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + order_source_columns() +
                              " FROM order_sources WHERE order_sources.id = ?",
                          map_source, id);
 }
 
-Result<std::vector<OrderSource>> order_sources_of(bilumo::database::Connection& connection,
-                                                  std::int64_t business_id) {
+Result<std::vector<OrderSource>>
+order_sources_of(bilumo::framework::database::Connection& connection, std::int64_t business_id) {
     return ss::query_all(connection,
                          "SELECT " + order_source_columns() +
                              " FROM order_sources WHERE order_sources.business_id = ?"
@@ -53,8 +55,8 @@ Result<std::vector<OrderSource>> order_sources_of(bilumo::database::Connection& 
                          map_source, business_id);
 }
 
-Result<std::vector<OrderSource>> enabled_sources(bilumo::database::Connection& connection,
-                                                 std::int64_t business_id) {
+Result<std::vector<OrderSource>>
+enabled_sources(bilumo::framework::database::Connection& connection, std::int64_t business_id) {
     return ss::query_all(connection,
                          "SELECT " + order_source_columns() +
                              " FROM order_sources WHERE order_sources.business_id = ? AND "
@@ -63,7 +65,7 @@ Result<std::vector<OrderSource>> enabled_sources(bilumo::database::Connection& c
                          map_source, business_id);
 }
 
-Result<OrderSource> insert_order_source(bilumo::database::Transaction& transaction,
+Result<OrderSource> insert_order_source(bilumo::framework::database::Transaction& transaction,
                                         const OrderSource& source) {
     ss::Columns columns;
     columns.set("business_id", source.business_id)
@@ -77,8 +79,9 @@ Result<OrderSource> insert_order_source(bilumo::database::Transaction& transacti
                                 order_source_columns(), map_source);
 }
 
-Result<std::optional<OrderSource>> update_order_source(bilumo::database::Transaction& transaction,
-                                                       const OrderSource& source) {
+Result<std::optional<OrderSource>>
+update_order_source(bilumo::framework::database::Transaction& transaction,
+                    const OrderSource& source) {
     ss::Columns columns;
     columns.set("code", source.code)
         .set("name", source.name)
@@ -90,7 +93,8 @@ Result<std::optional<OrderSource>> update_order_source(bilumo::database::Transac
                                 order_source_columns(), map_source);
 }
 
-Result<bool> delete_order_source(bilumo::database::Transaction& transaction, std::int64_t id) {
+Result<bool> delete_order_source(bilumo::framework::database::Transaction& transaction,
+                                 std::int64_t id) {
     auto removed = transaction.connection().run("DELETE FROM order_sources WHERE id = ?", id);
     if (!removed) return removed.error();
     return transaction.connection().changes() > 0;

@@ -48,7 +48,7 @@ TEST_F(OrderSourceStore, CodesAreUniquePerBusinessButOwnSourcesMayRepeat) {
     auto transaction = must(database_->begin());
     auto inserted = insert_order_source(transaction, again);
     ASSERT_FALSE(inserted);
-    EXPECT_TRUE(bilumo::database::is_unique_violation(inserted.error()));
+    EXPECT_TRUE(bilumo::framework::database::is_unique_violation(inserted.error()));
 }
 
 } // namespace

@@ -56,7 +56,7 @@ const std::string& order_columns() {
     return columns;
 }
 
-Result<Order> order_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<Order> order_from_row(const bilumo::framework::database::Statement& row, int first_column) {
     ss::RowReader read(row, first_column);
     Order order;
     order.id = read.int64();
@@ -102,7 +102,9 @@ Result<Order> order_from_row(const bilumo::database::Statement& row, int first_c
 
 namespace {
 
-auto map_order = [](const bilumo::database::Statement& row) { return order_from_row(row); };
+auto map_order = [](const bilumo::framework::database::Statement& row) {
+    return order_from_row(row);
+};
 
 // Fills one has-many member of each order from rows already in the wanted order.
 template <class Child, class Member>
@@ -116,7 +118,7 @@ void distribute(std::span<Order> orders, std::vector<Child>& children, Member me
 }
 
 template <class Map>
-auto children_of(bilumo::database::Connection& connection, const std::string& columns,
+auto children_of(bilumo::framework::database::Connection& connection, const std::string& columns,
                  std::string_view table, std::string_view order_by, const std::string& ids,
                  Map map) {
     std::string sql =
@@ -127,14 +129,15 @@ auto children_of(bilumo::database::Connection& connection, const std::string& co
 
 } // namespace
 
-Result<std::optional<Order>> find_order(bilumo::database::Connection& connection, std::int64_t id) {
+Result<std::optional<Order>> find_order(bilumo::framework::database::Connection& connection,
+                                        std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + order_columns() + " FROM orders WHERE orders.id = ?",
                          map_order, id);
 }
 
-Result<std::optional<Order>> find_order_with_details(bilumo::database::Connection& connection,
-                                                     std::int64_t id) {
+Result<std::optional<Order>>
+find_order_with_details(bilumo::framework::database::Connection& connection, std::int64_t id) {
     auto order = find_order(connection, id);
     if (!order || !*order) return order;
     if (auto loaded = load_details(connection, std::span<Order>(&**order, 1)); !loaded)
@@ -142,28 +145,32 @@ Result<std::optional<Order>> find_order_with_details(bilumo::database::Connectio
     return order;
 }
 
-Result<void> load_details(bilumo::database::Connection& connection, std::span<Order> orders) {
+Result<void> load_details(bilumo::framework::database::Connection& connection,
+                          std::span<Order> orders) {
     if (orders.empty()) return {};
     std::vector<std::int64_t> order_ids;
     order_ids.reserve(orders.size());
     for (const Order& order : orders) order_ids.push_back(order.id);
     const std::string ids = ss::id_array(order_ids);
 
-    auto rounds = children_of(
-        connection, order_round_columns(), "order_rounds", "order_rounds.number, order_rounds.id",
-        ids, [](const bilumo::database::Statement& row) { return order_round_from_row(row); });
+    auto rounds = children_of(connection, order_round_columns(), "order_rounds",
+                              "order_rounds.number, order_rounds.id", ids,
+                              [](const bilumo::framework::database::Statement& row) {
+                                  return order_round_from_row(row);
+                              });
     if (!rounds) return rounds.error();
     auto items = children_of(
         connection, order_item_columns(), "order_items", "order_items.round, order_items.id", ids,
-        [](const bilumo::database::Statement& row) { return order_item_from_row(row); });
+        [](const bilumo::framework::database::Statement& row) { return order_item_from_row(row); });
     if (!items) return items.error();
-    auto payments =
-        children_of(connection, payment_columns(), "payments", "payments.id", ids,
-                    [](const bilumo::database::Statement& row) { return payment_from_row(row); });
+    auto payments = children_of(
+        connection, payment_columns(), "payments", "payments.id", ids,
+        [](const bilumo::framework::database::Statement& row) { return payment_from_row(row); });
     if (!payments) return payments.error();
-    auto events = children_of(
-        connection, order_event_columns(), "order_events", "order_events.id", ids,
-        [](const bilumo::database::Statement& row) { return order_event_from_row(row); });
+    auto events = children_of(connection, order_event_columns(), "order_events", "order_events.id",
+                              ids, [](const bilumo::framework::database::Statement& row) {
+                                  return order_event_from_row(row);
+                              });
     if (!events) return events.error();
 
     distribute(orders, *rounds, &Order::rounds);
@@ -173,7 +180,8 @@ Result<void> load_details(bilumo::database::Connection& connection, std::span<Or
     return {};
 }
 
-Result<Order> insert_order(bilumo::database::Transaction& transaction, const Order& order) {
+Result<Order> insert_order(bilumo::framework::database::Transaction& transaction,
+                           const Order& order) {
     std::optional<std::string> discount_value;
     if (order.discount_value) {
         discount_value = decimal_text(*order.discount_value);

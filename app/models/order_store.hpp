@@ -15,26 +15,26 @@ namespace bilumo::app::models {
 
 // The columns order_from_row reads, in its order, qualified with "orders.".
 [[nodiscard]] const std::string& order_columns();
-[[nodiscard]] Result<Order> order_from_row(const bilumo::database::Statement& row,
+[[nodiscard]] Result<Order> order_from_row(const bilumo::framework::database::Statement& row,
                                            int first_column = 0);
 
-[[nodiscard]] Result<std::optional<Order>> find_order(bilumo::database::Connection& connection,
-                                                      std::int64_t id);
+[[nodiscard]] Result<std::optional<Order>>
+find_order(bilumo::framework::database::Connection& connection, std::int64_t id);
 
 // The order loaded with details; none when no row has the id.
 [[nodiscard]] Result<std::optional<Order>>
-find_order_with_details(bilumo::database::Connection& connection, std::int64_t id);
+find_order_with_details(bilumo::framework::database::Connection& connection, std::int64_t id);
 
 // Loads the details of every order, one query per child table: rounds by number, items by round
 // then id, payments by id, events by id.
-[[nodiscard]] Result<void> load_details(bilumo::database::Connection& connection,
+[[nodiscard]] Result<void> load_details(bilumo::framework::database::Connection& connection,
                                         std::span<Order> orders);
 
 // Inserts with created_at/updated_at at the transaction's time; discount_value is written as the
 // exact decimal with two places (a value that is not a decimal fails). A number already used for
 // the outlet and business date, or a reused receipt token, fails with
-// bilumo::database::kUniqueViolation. Returns the stored row, without relations.
-[[nodiscard]] Result<Order> insert_order(bilumo::database::Transaction& transaction,
+// bilumo::framework::database::kUniqueViolation. Returns the stored row, without relations.
+[[nodiscard]] Result<Order> insert_order(bilumo::framework::database::Transaction& transaction,
                                          const Order& order);
 
 } // namespace bilumo::app::models

@@ -162,7 +162,7 @@ TEST_F(OrderStore, NumberIsUniquePerOutletAndBusinessDate) {
     auto transaction = must(database_->begin());
     auto again = insert_order(transaction, order_numbered(1, "tok-2"));
     ASSERT_FALSE(again);
-    EXPECT_TRUE(bilumo::database::is_unique_violation(again.error()));
+    EXPECT_TRUE(bilumo::framework::database::is_unique_violation(again.error()));
 
     Order next_day = order_numbered(1, "tok-3");
     next_day.business_date = *time::parse_date("2026-01-16");

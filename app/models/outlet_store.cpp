@@ -31,7 +31,8 @@ const std::string& outlet_columns() {
     return columns;
 }
 
-Result<Outlet> outlet_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<Outlet> outlet_from_row(const bilumo::framework::database::Statement& row,
+                               int first_column) {
     ss::RowReader read(row, first_column);
     Outlet outlet;
     outlet.id = read.int64();
@@ -60,18 +61,21 @@ Result<Outlet> outlet_from_row(const bilumo::database::Statement& row, int first
 
 namespace {
 
-auto map_outlet = [](const bilumo::database::Statement& row) { return outlet_from_row(row); };
+auto map_outlet = [](const bilumo::framework::database::Statement& row) {
+    return outlet_from_row(row);
+};
 
 } // namespace
 
-Result<std::optional<Outlet>> find_outlet(bilumo::database::Connection& connection,
+Result<std::optional<Outlet>> find_outlet(bilumo::framework::database::Connection& connection,
                                           std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + outlet_columns() + " FROM outlets WHERE outlets.id = ?",
                          map_outlet, id);
 }
 
-Result<Outlet> insert_outlet(bilumo::database::Transaction& transaction, const Outlet& outlet) {
+Result<Outlet> insert_outlet(bilumo::framework::database::Transaction& transaction,
+                             const Outlet& outlet) {
     ss::Columns columns;
     columns.set("business_id", outlet.business_id)
         .set("name", outlet.name)
@@ -95,7 +99,7 @@ Result<Outlet> insert_outlet(bilumo::database::Transaction& transaction, const O
                                 map_outlet);
 }
 
-Result<std::optional<Outlet>> update_outlet(bilumo::database::Transaction& transaction,
+Result<std::optional<Outlet>> update_outlet(bilumo::framework::database::Transaction& transaction,
                                             const Outlet& outlet) {
     ss::Columns columns;
     columns.set("name", outlet.name)
@@ -119,7 +123,7 @@ Result<std::optional<Outlet>> update_outlet(bilumo::database::Transaction& trans
                                 outlet_columns(), map_outlet);
 }
 
-Result<std::vector<Outlet>> accessible_outlets(bilumo::database::Connection& connection,
+Result<std::vector<Outlet>> accessible_outlets(bilumo::framework::database::Connection& connection,
                                                const User& user) {
     if (role_has_all_outlets(user.role)) {
         return ss::query_all(
@@ -139,11 +143,11 @@ Result<std::vector<Outlet>> accessible_outlets(bilumo::database::Connection& con
         map_outlet, user.id, user.business_id);
 }
 
-Result<std::vector<std::int64_t>> assigned_outlet_ids(bilumo::database::Connection& connection,
-                                                      std::int64_t user_id) {
+Result<std::vector<std::int64_t>>
+assigned_outlet_ids(bilumo::framework::database::Connection& connection, std::int64_t user_id) {
     return ss::query_all(
         connection, "SELECT outlet_id FROM outlet_user WHERE user_id = ? ORDER BY outlet_id",
-        [](const bilumo::database::Statement& row) -> Result<std::int64_t> {
+        [](const bilumo::framework::database::Statement& row) -> Result<std::int64_t> {
             return row.column_int64(0);
         },
         user_id);

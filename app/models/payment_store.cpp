@@ -14,7 +14,8 @@ const std::string& payment_columns() {
     return columns;
 }
 
-Result<Payment> payment_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<Payment> payment_from_row(const bilumo::framework::database::Statement& row,
+                                 int first_column) {
     ss::RowReader read(row, first_column);
     Payment payment;
     payment.id = read.int64();
@@ -35,7 +36,8 @@ Result<Payment> payment_from_row(const bilumo::database::Statement& row, int fir
     return payment;
 }
 
-Result<Payment> insert_payment(bilumo::database::Transaction& transaction, const Payment& payment) {
+Result<Payment> insert_payment(bilumo::framework::database::Transaction& transaction,
+                               const Payment& payment) {
     ss::Columns columns;
     columns.set("order_id", payment.order_id)
         .set("method", to_string(payment.method))
@@ -51,7 +53,7 @@ Result<Payment> insert_payment(bilumo::database::Transaction& transaction, const
         .timestamps(transaction.now_text());
     return ss::insert_returning(
         transaction.connection(), "payments", columns, payment_columns(),
-        [](const bilumo::database::Statement& row) { return payment_from_row(row); });
+        [](const bilumo::framework::database::Statement& row) { return payment_from_row(row); });
 }
 
 } // namespace bilumo::app::models

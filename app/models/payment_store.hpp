@@ -11,12 +11,12 @@ namespace bilumo::app::models {
 
 // The columns payment_from_row reads, in its order, qualified with "payments.".
 [[nodiscard]] const std::string& payment_columns();
-[[nodiscard]] Result<Payment> payment_from_row(const bilumo::database::Statement& row,
+[[nodiscard]] Result<Payment> payment_from_row(const bilumo::framework::database::Statement& row,
                                                int first_column = 0);
 
 // Inserts with both timestamps at the transaction's time; an empty provider takes the column
 // default "manual". Returns the stored row.
-[[nodiscard]] Result<Payment> insert_payment(bilumo::database::Transaction& transaction,
+[[nodiscard]] Result<Payment> insert_payment(bilumo::framework::database::Transaction& transaction,
                                              const Payment& payment);
 
 } // namespace bilumo::app::models

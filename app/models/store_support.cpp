@@ -127,7 +127,7 @@ std::string update_sql(std::string_view table, const Columns& columns, std::stri
     return sql;
 }
 
-void bind_values(bilumo::database::Statement& statement, const Columns& columns) {
+void bind_values(bilumo::framework::database::Statement& statement, const Columns& columns) {
     int index = 0;
     for (const auto& [name, value] : columns.values()) {
         ++index;

@@ -30,7 +30,7 @@ namespace bilumo::app::models::store_support {
 // is remembered, and finish() reports the first one: a damaged row fails instead of being guessed.
 class RowReader {
   public:
-    explicit RowReader(const bilumo::database::Statement& row, int first_column = 0)
+    explicit RowReader(const bilumo::framework::database::Statement& row, int first_column = 0)
         : row_(row), column_(first_column) {}
 
     std::int64_t int64() { return row_.column_int64(column_++); }
@@ -75,7 +75,7 @@ class RowReader {
   private:
     void fail(int column, std::string what);
 
-    const bilumo::database::Statement& row_;
+    const bilumo::framework::database::Statement& row_;
     int column_;
     std::string problem_;
 };
@@ -114,7 +114,7 @@ class Columns {
             return stored_time(*value);
         } else if constexpr (std::is_same_v<T, time::TimePoint>) {
             return stored_time(value);
-        } else if constexpr (bilumo::database::detail::is_optional<T>::value) {
+        } else if constexpr (bilumo::framework::database::detail::is_optional<T>::value) {
             if (!value) return nullptr;
             return to_value(*value);
         } else {
@@ -130,30 +130,30 @@ class Columns {
 
 // Runs "INSERT INTO table (...) VALUES (...) RETURNING returning" and maps the returned row.
 template <class Map>
-auto insert_returning(bilumo::database::Connection& connection, std::string_view table,
+auto insert_returning(bilumo::framework::database::Connection& connection, std::string_view table,
                       const Columns& columns, std::string_view returning, Map map)
-    -> decltype(map(std::declval<const bilumo::database::Statement&>()));
+    -> decltype(map(std::declval<const bilumo::framework::database::Statement&>()));
 
 // Runs "UPDATE table SET ... WHERE id = ? RETURNING returning"; none when no row has that id.
 template <class Map>
-auto update_returning(bilumo::database::Connection& connection, std::string_view table,
+auto update_returning(bilumo::framework::database::Connection& connection, std::string_view table,
                       std::int64_t id, const Columns& columns, std::string_view returning, Map map)
-    -> Result<std::optional<
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type>>;
+    -> Result<std::optional<typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type>>;
 
 // The first row of a query, mapped; none when there is no row.
 template <class Map, class... Args>
-auto query_one(bilumo::database::Connection& connection, std::string_view sql, Map map,
+auto query_one(bilumo::framework::database::Connection& connection, std::string_view sql, Map map,
                const Args&... args)
-    -> Result<std::optional<
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type>>;
+    -> Result<std::optional<typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type>>;
 
 // Every row of a query, mapped, in the query's order.
 template <class Map, class... Args>
-auto query_all(bilumo::database::Connection& connection, std::string_view sql, Map map,
+auto query_all(bilumo::framework::database::Connection& connection, std::string_view sql, Map map,
                const Args&... args)
-    -> Result<std::vector<
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type>>;
+    -> Result<std::vector<typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type>>;
 
 // Ids as a JSON array text, bound as one parameter and read back with json_each(?): the statement
 // text stays the same whatever the number of ids, so it is prepared once.
@@ -165,20 +165,20 @@ auto query_all(bilumo::database::Connection& connection, std::string_view sql, M
                                      std::string_view returning);
 [[nodiscard]] std::string update_sql(std::string_view table, const Columns& columns,
                                      std::string_view returning);
-void bind_values(bilumo::database::Statement& statement, const Columns& columns);
+void bind_values(bilumo::framework::database::Statement& statement, const Columns& columns);
 [[nodiscard]] Failure missing_row(std::string_view sql);
 
 template <class Map>
-auto insert_returning(bilumo::database::Connection& connection, std::string_view table,
+auto insert_returning(bilumo::framework::database::Connection& connection, std::string_view table,
                       const Columns& columns, std::string_view returning, Map map)
-    -> decltype(map(std::declval<const bilumo::database::Statement&>())) {
+    -> decltype(map(std::declval<const bilumo::framework::database::Statement&>())) {
     std::string sql = insert_sql(table, columns, returning);
     auto statement = connection.prepare(sql);
     if (!statement) return statement.error();
     bind_values(*statement, columns);
     auto step = statement->step();
     if (!step) return step.error();
-    if (*step != bilumo::database::Step::row) return missing_row(sql);
+    if (*step != bilumo::framework::database::Step::row) return missing_row(sql);
     auto record = map(*statement);
     if (!record) return record.error();
     if (auto rest = statement->run(); !rest) return rest.error();
@@ -186,12 +186,12 @@ auto insert_returning(bilumo::database::Connection& connection, std::string_view
 }
 
 template <class Map>
-auto update_returning(bilumo::database::Connection& connection, std::string_view table,
+auto update_returning(bilumo::framework::database::Connection& connection, std::string_view table,
                       std::int64_t id, const Columns& columns, std::string_view returning, Map map)
-    -> Result<std::optional<
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type>> {
-    using Record =
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type;
+    -> Result<std::optional<typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type>> {
+    using Record = typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type;
     std::string sql = update_sql(table, columns, returning);
     auto statement = connection.prepare(sql);
     if (!statement) return statement.error();
@@ -199,7 +199,7 @@ auto update_returning(bilumo::database::Connection& connection, std::string_view
     statement->bind(static_cast<int>(columns.values().size()) + 1, id);
     auto step = statement->step();
     if (!step) return step.error();
-    if (*step != bilumo::database::Step::row) return std::optional<Record>();
+    if (*step != bilumo::framework::database::Step::row) return std::optional<Record>();
     auto record = map(*statement);
     if (!record) return record.error();
     if (auto rest = statement->run(); !rest) return rest.error();
@@ -207,36 +207,36 @@ auto update_returning(bilumo::database::Connection& connection, std::string_view
 }
 
 template <class Map, class... Args>
-auto query_one(bilumo::database::Connection& connection, std::string_view sql, Map map,
+auto query_one(bilumo::framework::database::Connection& connection, std::string_view sql, Map map,
                const Args&... args)
-    -> Result<std::optional<
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type>> {
-    using Record =
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type;
+    -> Result<std::optional<typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type>> {
+    using Record = typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type;
     auto statement = connection.query(sql, args...);
     if (!statement) return statement.error();
     auto step = statement->step();
     if (!step) return step.error();
-    if (*step != bilumo::database::Step::row) return std::optional<Record>();
+    if (*step != bilumo::framework::database::Step::row) return std::optional<Record>();
     auto record = map(*statement);
     if (!record) return record.error();
     return std::optional<Record>(std::move(*record));
 }
 
 template <class Map, class... Args>
-auto query_all(bilumo::database::Connection& connection, std::string_view sql, Map map,
+auto query_all(bilumo::framework::database::Connection& connection, std::string_view sql, Map map,
                const Args&... args)
-    -> Result<std::vector<
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type>> {
-    using Record =
-        typename decltype(map(std::declval<const bilumo::database::Statement&>()))::value_type;
+    -> Result<std::vector<typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type>> {
+    using Record = typename decltype(map(
+        std::declval<const bilumo::framework::database::Statement&>()))::value_type;
     auto statement = connection.query(sql, args...);
     if (!statement) return statement.error();
     std::vector<Record> records;
     for (;;) {
         auto step = statement->step();
         if (!step) return step.error();
-        if (*step != bilumo::database::Step::row) break;
+        if (*step != bilumo::framework::database::Step::row) break;
         auto record = map(*statement);
         if (!record) return record.error();
         records.push_back(std::move(*record));

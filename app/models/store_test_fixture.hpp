@@ -32,8 +32,8 @@ inline void must(Result<void> result) {
 class StoreTest : public ::testing::Test {
   protected:
     StoreTest() {
-        auto ran =
-            bilumo::database::run_migrations(*database_, bilumo::app::database::migrations::all());
+        auto ran = bilumo::framework::database::run_migrations(
+            *database_, bilumo::app::database::migrations::all());
         if (!ran) throw std::runtime_error("migrating the test database: " + ran.error().message());
     }
 
@@ -45,7 +45,7 @@ class StoreTest : public ::testing::Test {
         return value;
     }
 
-    bilumo::database::PooledConnection read() { return must(database_->connection()); }
+    bilumo::framework::database::PooledConnection read() { return must(database_->connection()); }
 
     Business seed_business(const std::string& name = "Kopi Senja") {
         Business business;
@@ -64,7 +64,7 @@ class StoreTest : public ::testing::Test {
     // Runs SQL outside the record layer (links, damaged rows).
     void exec(const std::string& sql) { must(read()->exec(sql)); }
 
-    bilumo::database::testing::TemporaryDatabase database_;
+    bilumo::framework::database::testing::TemporaryDatabase database_;
 };
 
 } // namespace bilumo::app::models::store_fixture

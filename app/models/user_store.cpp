@@ -17,7 +17,7 @@ const std::string& user_columns() {
     return columns;
 }
 
-Result<User> user_from_row(const bilumo::database::Statement& row, int first_column) {
+Result<User> user_from_row(const bilumo::framework::database::Statement& row, int first_column) {
     ss::RowReader read(row, first_column);
     User user;
     user.id = read.int64();
@@ -41,17 +41,19 @@ Result<User> user_from_row(const bilumo::database::Statement& row, int first_col
 
 namespace {
 
-auto map_user = [](const bilumo::database::Statement& row) { return user_from_row(row); };
+auto map_user = [](const bilumo::framework::database::Statement& row) {
+    return user_from_row(row);
+};
 
 } // namespace
 
-Result<std::optional<User>> find_user_including_inactive(bilumo::database::Connection& connection,
-                                                         std::int64_t id) {
+Result<std::optional<User>>
+find_user_including_inactive(bilumo::framework::database::Connection& connection, std::int64_t id) {
     return ss::query_one(connection, "SELECT " + user_columns() + " FROM users WHERE users.id = ?",
                          map_user, id);
 }
 
-Result<std::optional<User>> find_active_user(bilumo::database::Connection& connection,
+Result<std::optional<User>> find_active_user(bilumo::framework::database::Connection& connection,
                                              std::int64_t id) {
     return ss::query_one(connection,
                          "SELECT " + user_columns() +
@@ -59,7 +61,7 @@ Result<std::optional<User>> find_active_user(bilumo::database::Connection& conne
                          map_user, id);
 }
 
-Result<std::optional<User>> find_user_for_login(bilumo::database::Connection& connection,
+Result<std::optional<User>> find_user_for_login(bilumo::framework::database::Connection& connection,
                                                 std::string_view email) {
     return ss::query_one(
         connection,
@@ -68,26 +70,27 @@ Result<std::optional<User>> find_user_for_login(bilumo::database::Connection& co
         map_user, email);
 }
 
-Result<std::optional<User>> find_user_by_email(bilumo::database::Connection& connection,
+Result<std::optional<User>> find_user_by_email(bilumo::framework::database::Connection& connection,
                                                std::string_view email) {
     return ss::query_one(connection,
                          "SELECT " + user_columns() + " FROM users WHERE users.email = ? LIMIT 1",
                          map_user, email);
 }
 
-Result<void> store_remember_token(bilumo::database::Transaction& transaction, std::int64_t user_id,
+Result<void> store_remember_token(bilumo::framework::database::Transaction& transaction,
+                                  std::int64_t user_id,
                                   const std::optional<std::string>& token_hash) {
     return transaction.connection().run("UPDATE users SET remember_token = ? WHERE id = ?",
                                         token_hash, user_id);
 }
 
-Result<void> update_user_locale(bilumo::database::Transaction& transaction, std::int64_t user_id,
-                                std::string_view locale) {
+Result<void> update_user_locale(bilumo::framework::database::Transaction& transaction,
+                                std::int64_t user_id, std::string_view locale) {
     return transaction.connection().run("UPDATE users SET locale = ?, updated_at = ? WHERE id = ?",
                                         std::string(locale), transaction.now_text(), user_id);
 }
 
-Result<User> insert_user(bilumo::database::Transaction& transaction, const User& user) {
+Result<User> insert_user(bilumo::framework::database::Transaction& transaction, const User& user) {
     ss::Columns columns;
     columns.set("business_id", user.business_id)
         .set("name", user.name)
@@ -106,7 +109,7 @@ Result<User> insert_user(bilumo::database::Transaction& transaction, const User&
                                 map_user);
 }
 
-Result<std::optional<User>> update_user(bilumo::database::Transaction& transaction,
+Result<std::optional<User>> update_user(bilumo::framework::database::Transaction& transaction,
                                         const User& user) {
     ss::Columns columns;
     columns.set("name", user.name)
@@ -125,7 +128,7 @@ Result<std::optional<User>> update_user(bilumo::database::Transaction& transacti
                                 map_user);
 }
 
-Result<std::vector<User>> terminal_staff(bilumo::database::Connection& connection,
+Result<std::vector<User>> terminal_staff(bilumo::framework::database::Connection& connection,
                                          std::int64_t business_id, std::int64_t outlet_id) {
     const std::string sql =
         "SELECT " + user_columns() +
@@ -139,7 +142,7 @@ Result<std::vector<User>> terminal_staff(bilumo::database::Connection& connectio
     while (true) {
         auto step = statement->step();
         if (!step) return step.error();
-        if (*step != bilumo::database::Step::row) break;
+        if (*step != bilumo::framework::database::Step::row) break;
         auto user = user_from_row(*statement);
         if (!user) return user.error();
         staff.push_back(std::move(*user));

@@ -18,50 +18,50 @@ namespace bilumo::app::models {
 // The columns user_from_row reads, in its order, qualified with "users." (hidden ones included:
 // the server needs the hashes; to_json leaves them out).
 [[nodiscard]] const std::string& user_columns();
-[[nodiscard]] Result<User> user_from_row(const bilumo::database::Statement& row,
+[[nodiscard]] Result<User> user_from_row(const bilumo::framework::database::Statement& row,
                                          int first_column = 0);
 
 // The user with that id, active or not (staff management edits deactivated staff).
 [[nodiscard]] Result<std::optional<User>>
-find_user_including_inactive(bilumo::database::Connection& connection, std::int64_t id);
+find_user_including_inactive(bilumo::framework::database::Connection& connection, std::int64_t id);
 
 // The user with that id only while active: restoring a session must not sign in a deactivated user.
-[[nodiscard]] Result<std::optional<User>> find_active_user(bilumo::database::Connection& connection,
-                                                           std::int64_t id);
+[[nodiscard]] Result<std::optional<User>>
+find_active_user(bilumo::framework::database::Connection& connection, std::int64_t id);
 
 // The user whose email is exactly `email`, active or not (the address is taken either way).
 [[nodiscard]] Result<std::optional<User>>
-find_user_by_email(bilumo::database::Connection& connection, std::string_view email);
+find_user_by_email(bilumo::framework::database::Connection& connection, std::string_view email);
 
 // Writes the remember-me token hash (none clears it); a single-column write, outside any other
 // change of the user.
-[[nodiscard]] Result<void> store_remember_token(bilumo::database::Transaction& transaction,
-                                                std::int64_t user_id,
-                                                const std::optional<std::string>& token_hash);
+[[nodiscard]] Result<void>
+store_remember_token(bilumo::framework::database::Transaction& transaction, std::int64_t user_id,
+                     const std::optional<std::string>& token_hash);
 
 // The user's display language.
-[[nodiscard]] Result<void> update_user_locale(bilumo::database::Transaction& transaction,
+[[nodiscard]] Result<void> update_user_locale(bilumo::framework::database::Transaction& transaction,
                                               std::int64_t user_id, std::string_view locale);
 
 // The first active user (lowest id) whose email is exactly `email`; callers lower-case first.
 [[nodiscard]] Result<std::optional<User>>
-find_user_for_login(bilumo::database::Connection& connection, std::string_view email);
+find_user_for_login(bilumo::framework::database::Connection& connection, std::string_view email);
 
 // Inserts with both timestamps at the transaction's time; an empty password hash or locale takes
-// the column default. A taken e-mail fails with bilumo::database::kUniqueViolation. Returns the
-// stored row.
-[[nodiscard]] Result<User> insert_user(bilumo::database::Transaction& transaction,
+// the column default. A taken e-mail fails with bilumo::framework::database::kUniqueViolation.
+// Returns the stored row.
+[[nodiscard]] Result<User> insert_user(bilumo::framework::database::Transaction& transaction,
                                        const User& user);
 
 // Writes every field but id, business_id and created_at, with updated_at at the transaction's
 // time. None when no row has the id.
-[[nodiscard]] Result<std::optional<User>> update_user(bilumo::database::Transaction& transaction,
-                                                      const User& user);
+[[nodiscard]] Result<std::optional<User>>
+update_user(bilumo::framework::database::Transaction& transaction, const User& user);
 
 // The people who may sign in with a PIN on the device: active users of its business with a PIN,
 // owners always and others only when assigned to the device's outlet, by role rank, then name.
-[[nodiscard]] Result<std::vector<User>> terminal_staff(bilumo::database::Connection& connection,
-                                                       std::int64_t business_id,
-                                                       std::int64_t outlet_id);
+[[nodiscard]] Result<std::vector<User>>
+terminal_staff(bilumo::framework::database::Connection& connection, std::int64_t business_id,
+               std::int64_t outlet_id);
 
 } // namespace bilumo::app::models

@@ -63,7 +63,7 @@ TEST_F(UserStore, EmailIsUniqueButManyMayHaveNone) {
     auto transaction = must(database_->begin());
     auto inserted = insert_user(transaction, duplicate);
     ASSERT_FALSE(inserted);
-    EXPECT_TRUE(bilumo::database::is_unique_violation(inserted.error()));
+    EXPECT_TRUE(bilumo::framework::database::is_unique_violation(inserted.error()));
 }
 
 TEST_F(UserStore, FindersSkipDeactivatedUsers) {

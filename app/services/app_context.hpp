@@ -46,7 +46,7 @@ struct Services {
 struct AppContext {
     const framework::config::Configuration& configuration;
     const Services& services;
-    bilumo::database::Database& database;
+    bilumo::framework::database::Database& database;
     const time::Clock& clock;
     framework::log::AppLog& log;
     const UserGuard& guard;

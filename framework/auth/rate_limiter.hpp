@@ -15,7 +15,7 @@ namespace bilumo::framework::auth {
 // arrive together are all counted.
 class RateLimiter {
   public:
-    explicit RateLimiter(bilumo::database::Database& database)
+    explicit RateLimiter(bilumo::framework::database::Database& database)
         : database_(database), cache_(database) {}
 
     // True when `key` already had `max` or more hits in its current window.
@@ -30,8 +30,8 @@ class RateLimiter {
     [[nodiscard]] Result<std::chrono::seconds> available_in(std::string_view key);
 
   private:
-    bilumo::database::Database& database_;
-    bilumo::database::CacheStore cache_;
+    bilumo::framework::database::Database& database_;
+    bilumo::framework::database::CacheStore cache_;
 };
 
 } // namespace bilumo::framework::auth

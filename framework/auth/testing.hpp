@@ -67,7 +67,7 @@ inline Guard<TestUser> make_guard(TestUsers& users, std::vector<std::string>* re
 }
 
 // session → CSRF → sign-in, then `more`.
-inline session::testing::Browser web_browser(bilumo::database::Database& database,
+inline session::testing::Browser web_browser(bilumo::framework::database::Database& database,
                                              const Guard<TestUser>& guard,
                                              std::vector<http::Middleware> more = {}) {
     session::Options options;

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 namespace {
 
@@ -118,4 +118,4 @@ Result<std::int64_t> CacheStore::prune_expired() {
     return count;
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 // Key-value cache over the `cache` table (key, value, expiration as stored UTC text). An entry
 // whose expiration is at or before the clock's "now" counts as absent. Each call is one short
@@ -41,4 +41,4 @@ class CacheStore {
     Database& database_;
 };
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 namespace {
 
 using namespace std::chrono_literals;
@@ -76,4 +76,4 @@ TEST_F(CacheStoreTest, PruneRemovesOnlyExpiredEntries) {
 }
 
 } // namespace
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

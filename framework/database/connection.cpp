@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::size_t Connection::cached_statement_count() const {
     return cache_->size();
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

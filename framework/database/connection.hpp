@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 // One SQLite connection, opened with the pragmas every connection of this program uses: WAL
 // journal, foreign_keys=ON, busy_timeout=5000, synchronous=FULL, extended result codes.
@@ -70,4 +70,4 @@ class Connection {
     std::unique_ptr<StatementCache> cache_;
 };
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 namespace {
 
 std::string pragma(Connection& connection, const char* sql) {
@@ -183,9 +183,9 @@ TEST_F(ConnectionTest, NamedParameters) {
 }
 
 } // namespace
-} // namespace bilumo::database
+} // namespace bilumo::framework::database
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 namespace {
 
 TEST(DatabaseOpen, ADamagedFileFailsAtFirstUseWithSqlitesMessage) {
@@ -213,4 +213,4 @@ TEST(DatabaseOpen, ADamagedFileFailsAtFirstUseWithSqlitesMessage) {
 }
 
 } // namespace
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

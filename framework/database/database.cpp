@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 // ----------------------------------------------------------------------- pooled connection
 
@@ -97,4 +97,4 @@ Result<Transaction> Database::begin() {
     return Transaction(std::move(*lease), std::move(lock), clock_.now());
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

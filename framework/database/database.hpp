@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 struct DatabaseOptions {
     std::filesystem::path file;
@@ -78,4 +78,4 @@ class Database {
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

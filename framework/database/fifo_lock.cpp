@@ -1,6 +1,6 @@
 #include "framework/database/fifo_lock.hpp"
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 void FifoLock::lock() {
     std::unique_lock guard(mutex_);
@@ -47,4 +47,4 @@ std::size_t FifoLock::waiting() const {
     return queued == 0 ? 0 : static_cast<std::size_t>(queued - 1);
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

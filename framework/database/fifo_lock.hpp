@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 // A fair mutual-exclusion lock: waiters get it in the order they asked (ticket order), and a
 // waiter that gives up at its deadline leaves the queue without disturbing the others. SQLite's
@@ -45,4 +45,4 @@ class FifoLock {
     std::set<std::uint64_t> abandoned_; // tickets whose waiters timed out
 };
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

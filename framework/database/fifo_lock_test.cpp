@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 namespace {
 
 using namespace std::chrono_literals;
@@ -143,4 +143,4 @@ TEST(FifoLock, ManyThreadsContendWithoutLosingMutualExclusion) {
 }
 
 } // namespace
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

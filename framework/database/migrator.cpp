@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 namespace {
 
@@ -215,4 +215,4 @@ Result<std::vector<std::string>> run_migrations(Database& database,
     return ran;
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

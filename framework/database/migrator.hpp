@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 // One forward-only schema step. `up` runs inside its own write transaction on `connection`.
 struct Migration {
@@ -44,4 +44,4 @@ Result<std::vector<std::string>> run_migrations(Database& database,
 // Names recorded as applied, in the order they were applied.
 Result<std::vector<std::string>> applied_migrations(Database& database);
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 namespace {
 
 Result<bool> table_exists(Database& database, std::string_view name) {
@@ -200,4 +200,4 @@ TEST(Migrator, RefusesAListWithTheSameNameTwice) {
 }
 
 } // namespace
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

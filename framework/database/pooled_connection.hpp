@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 class Database;
 
@@ -35,4 +35,4 @@ class PooledConnection {
     std::unique_ptr<Connection> connection_;
 };
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

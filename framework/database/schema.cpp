@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace bilumo::database::schema {
+namespace bilumo::framework::database::schema {
 
 namespace {
 
@@ -229,4 +229,4 @@ std::string add_column_sql(std::string_view table, const Column& column) {
     return "ALTER TABLE " + quote_identifier(table) + " ADD COLUMN " + column.definition() + ";\n";
 }
 
-} // namespace bilumo::database::schema
+} // namespace bilumo::framework::database::schema

@@ -23,7 +23,7 @@
 // "<table>_<columns>_unique" / "<table>_<columns>_index". Every foreign-key column that is not the
 // first column of a primary key, unique key or index gets an index of its own: SQLite does not
 // create one, and without it each parent delete and each "children of" lookup scans the table.
-namespace bilumo::database::schema {
+namespace bilumo::framework::database::schema {
 
 enum class OnDelete { cascade, restrict, set_null, no_action };
 
@@ -117,4 +117,4 @@ class Table {
 [[nodiscard]] std::string quote_identifier(std::string_view name);
 [[nodiscard]] std::string quote_text(std::string_view text);
 
-} // namespace bilumo::database::schema
+} // namespace bilumo::framework::database::schema

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool is_busy(const Failure& failure) {
            (failure.code == kBusy || failure.code == kWriteLockTimeout);
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

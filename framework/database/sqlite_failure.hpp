@@ -6,7 +6,7 @@
 
 struct sqlite3;
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 // Codes put into Failure::code of internal failures that come from SQLite, so that callers can
 // tell a constraint violation apart without parsing SQLite's message (Failure::detail keeps that).
@@ -33,4 +33,4 @@ inline constexpr std::string_view kSqliteError = "database.error";
 // True when the write lock (in-process FIFO lock or SQLite's busy timeout) could not be had.
 [[nodiscard]] bool is_busy(const Failure& failure);
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

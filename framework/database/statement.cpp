@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 // ----------------------------------------------------------------------------------- cache
 
@@ -248,4 +248,4 @@ std::string_view Statement::sql() const {
     return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

@@ -12,7 +12,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 class StatementCache;
 
@@ -148,4 +148,4 @@ template <class T> T Statement::column(int index) const {
     }
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

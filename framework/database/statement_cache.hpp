@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 class StatementCache {
   public:
@@ -52,4 +52,4 @@ class StatementCache {
     std::unordered_set<sqlite3_stmt*> orphans_; // cleared while borrowed: finalized on return
 };
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-namespace bilumo::database::testing {
+namespace bilumo::framework::database::testing {
 
 // 2026-01-15 03:00:00 UTC, a default "now" for tests.
 inline time::TimePoint default_test_now() {
@@ -64,4 +64,4 @@ class TemporaryDatabase {
     std::unique_ptr<Database> database_;
 };
 
-} // namespace bilumo::database::testing
+} // namespace bilumo::framework::database::testing

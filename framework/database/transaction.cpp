@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 Transaction::Transaction(PooledConnection lease, std::unique_lock<FifoLock> lock,
                          time::TimePoint now)
@@ -59,4 +59,4 @@ void Transaction::finish() noexcept {
     if (lock_.owns_lock()) lock_.unlock();
 }
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

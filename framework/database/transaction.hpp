@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 
 // A write transaction (RAII), opened by Database::begin(): holds the write lock and a pooled
 // connection inside BEGIN IMMEDIATE. Reads the clock once at begin; now() is that instant.
@@ -59,4 +59,4 @@ class Transaction {
     bool open_ = false;
 };
 
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

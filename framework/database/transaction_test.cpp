@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace bilumo::database {
+namespace bilumo::framework::database {
 namespace {
 
 using namespace std::chrono_literals;
@@ -249,4 +249,4 @@ TEST(DatabasePool, ConnectionLeftInsideATransactionIsNotReused) {
 }
 
 } // namespace
-} // namespace bilumo::database
+} // namespace bilumo::framework::database

@@ -38,7 +38,7 @@ class Attachment {
 
 class SessionMiddleware {
   public:
-    SessionMiddleware(bilumo::database::Database& database, Options options)
+    SessionMiddleware(bilumo::framework::database::Database& database, Options options)
         : clock_(database.clock()), store_(database, options.idle_lifetime),
           options_(std::move(options)) {}
 
@@ -121,7 +121,8 @@ bool names_prefetch(std::string_view value) {
 
 } // namespace
 
-Result<http::Middleware> middleware(bilumo::database::Database& database, Options options) {
+Result<http::Middleware> middleware(bilumo::framework::database::Database& database,
+                                    Options options) {
     if (options.key.size() < kMinimumKeyBytes) {
         return Failure::internal("session: the application key must have at least 16 bytes");
     }

@@ -38,7 +38,7 @@ struct Options {
 // sign-out must not look done when it is not); otherwise it is reported and the handler's answer
 // stands, because the handler's own work is already done.
 // Fails when the key is shorter than 16 bytes or the cookie name or domain cannot be a cookie's.
-[[nodiscard]] Result<http::Middleware> middleware(bilumo::database::Database& database,
+[[nodiscard]] Result<http::Middleware> middleware(bilumo::framework::database::Database& database,
                                                   Options options);
 
 // The session of the request; null outside the session middleware.

@@ -61,7 +61,7 @@ class SessionMiddlewareTest : public ::testing::Test {
         auto lease = database_->connection();
         auto statement = lease->get().query("SELECT " + column + " FROM sessions WHERE id = ?", id);
         auto step = statement->step();
-        if (!step || *step == bilumo::database::Step::done) return std::nullopt;
+        if (!step || *step == bilumo::framework::database::Step::done) return std::nullopt;
         return statement->column_optional_text(0);
     }
     static std::string id_in(const Browser& browser) {

@@ -9,8 +9,8 @@ namespace bilumo::framework::session {
 
 namespace {
 
-using bilumo::database::Connection;
-using bilumo::database::Step;
+using bilumo::framework::database::Connection;
+using bilumo::framework::database::Step;
 
 // Column sizes of the table; longer texts are cut (a user agent is informational only).
 constexpr std::size_t kIpAddressLength = 45;

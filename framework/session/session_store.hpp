@@ -17,7 +17,8 @@ namespace bilumo::framework::session {
 // A row whose last_activity is `idle_lifetime` or more before now counts as absent.
 class SessionStore {
   public:
-    SessionStore(bilumo::database::Database& database, std::chrono::seconds idle_lifetime)
+    SessionStore(bilumo::framework::database::Database& database,
+                 std::chrono::seconds idle_lifetime)
         : database_(database), idle_lifetime_(idle_lifetime) {}
 
     struct Loaded {
@@ -47,7 +48,7 @@ class SessionStore {
   private:
     [[nodiscard]] std::string oldest_live(time::TimePoint now) const;
 
-    bilumo::database::Database& database_;
+    bilumo::framework::database::Database& database_;
     std::chrono::seconds idle_lifetime_;
 };
 

@@ -26,10 +26,11 @@ namespace bilumo::framework::session::testing {
 // 32 bytes, as the application key has.
 inline const std::string kTestKey = "0123456789abcdef0123456789abcdef";
 
-class SchemaDatabase : public bilumo::database::testing::TemporaryDatabase {
+class SchemaDatabase : public bilumo::framework::database::testing::TemporaryDatabase {
   public:
     SchemaDatabase() {
-        auto ran = bilumo::database::run_migrations(get(), app::database::migrations::all());
+        auto ran =
+            bilumo::framework::database::run_migrations(get(), app::database::migrations::all());
         if (!ran) throw std::runtime_error("migrating test database: " + ran.error().message());
     }
 };

@@ -57,7 +57,7 @@ class TestApp {
     // "http://127.0.0.1:<port>": the origin a browser of these tests sees.
     [[nodiscard]] std::string origin() const;
     [[nodiscard]] app::bootstrap::Application& application() { return *application_; }
-    [[nodiscard]] database::Database& database() { return application_->database(); }
+    [[nodiscard]] framework::database::Database& database() { return application_->database(); }
     [[nodiscard]] time::ManualClock& clock() { return clock_; }
     [[nodiscard]] const std::filesystem::path& data_folder() const { return folder_.path(); }
     [[nodiscard]] std::filesystem::path public_folder() const { return data_folder() / "public"; }

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // The framework's own first migration: accounts and the session store. Migration 6 reshapes
 // `users` for staff.
@@ -29,8 +29,8 @@ Migration create_users_table() {
         .index({"user_id"})
         .index({"last_activity"});
 
-    return bilumo::database::sql_migration("0001_01_01_000000_create_users_table",
-                                           users.create_sql() + sessions.create_sql());
+    return bilumo::framework::database::sql_migration("0001_01_01_000000_create_users_table",
+                                                      users.create_sql() + sessions.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_cache_table() {
     s::Table cache("cache");
@@ -20,8 +20,8 @@ Migration create_cache_table() {
         .primary_key({"key"})
         .index({"expiration"});
 
-    return bilumo::database::sql_migration("0001_01_01_000001_create_cache_table",
-                                           cache.create_sql() + cache_locks.create_sql());
+    return bilumo::framework::database::sql_migration(
+        "0001_01_01_000001_create_cache_table", cache.create_sql() + cache_locks.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

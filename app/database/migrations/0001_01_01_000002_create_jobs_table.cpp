@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // Queue tables: unused while the queue runs synchronously, but part of the schema.
 Migration create_jobs_table() {
@@ -46,10 +46,10 @@ Migration create_jobs_table() {
         .add(s::string("status"))
         .primary_key({"batch_id", "job_id"});
 
-    return bilumo::database::sql_migration("0001_01_01_000002_create_jobs_table",
-                                           jobs.create_sql() + failed_jobs.create_sql() +
-                                               job_batches.create_sql() +
-                                               job_batch_jobs.create_sql());
+    return bilumo::framework::database::sql_migration("0001_01_01_000002_create_jobs_table",
+                                                      jobs.create_sql() + failed_jobs.create_sql() +
+                                                          job_batches.create_sql() +
+                                                          job_batch_jobs.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_businesses_table() {
     s::Table businesses("businesses");
@@ -15,8 +15,8 @@ Migration create_businesses_table() {
         .add(s::string("locale").default_text("id"))
         .add(s::string("timezone").default_text("Asia/Jakarta"))
         .timestamps();
-    return bilumo::database::sql_migration("2026_12_04_060636_create_businesses_table",
-                                           businesses.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_060636_create_businesses_table",
+                                                      businesses.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // Rates are basis points: 1000 is 10.00 %.
 Migration create_outlets_table() {
@@ -23,8 +23,8 @@ Migration create_outlets_table() {
         .add(s::string("receipt_footer").default_text(""))
         .add(s::boolean("is_active").default_bool(true))
         .timestamps();
-    return bilumo::database::sql_migration("2026_12_04_060642_create_outlets_table",
-                                           outlets.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_060642_create_outlets_table",
+                                                      outlets.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -7,9 +7,9 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
-using bilumo::database::Connection;
-using bilumo::database::Step;
+namespace s = bilumo::framework::database::schema;
+using bilumo::framework::database::Connection;
+using bilumo::framework::database::Step;
 
 namespace {
 

@@ -13,8 +13,8 @@
 namespace bilumo::app::database::migrations {
 namespace {
 
-using bilumo::database::Connection;
-using bilumo::database::Step;
+using bilumo::framework::database::Connection;
+using bilumo::framework::database::Step;
 
 constexpr std::size_t kBeforeUsersRebuild = 5;
 constexpr std::string_view kRebuild = "2026_12_04_060647_add_business_to_users_table";
@@ -23,8 +23,8 @@ class UsersRebuild : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(all()[kBeforeUsersRebuild].name, kRebuild);
-        auto first = bilumo::database::run_migrations(*database_,
-                                                      std::span(all()).first(kBeforeUsersRebuild));
+        auto first = bilumo::framework::database::run_migrations(
+            *database_, std::span(all()).first(kBeforeUsersRebuild));
         ASSERT_TRUE(first) << first.error().message();
         ASSERT_EQ(first->size(), kBeforeUsersRebuild);
         auto lease = database_->connection();
@@ -44,14 +44,14 @@ class UsersRebuild : public ::testing::Test {
     }
     Connection& db() { return lease_.get(); }
 
-    bilumo::database::testing::TemporaryDatabase database_;
-    bilumo::database::PooledConnection lease_;
+    bilumo::framework::database::testing::TemporaryDatabase database_;
+    bilumo::framework::database::PooledConnection lease_;
 };
 
 TEST_F(UsersRebuild, KeepsExistingUsersAndGivesThemTheFirstBusinessAsOwners) {
     ASSERT_TRUE(db().run("INSERT INTO businesses (id, name) VALUES (3, 'Warung Tiga')"));
     ASSERT_TRUE(db().run("INSERT INTO businesses (id, name) VALUES (8, 'Warung Delapan')"));
-    auto rest = bilumo::database::run_migrations(*database_, all());
+    auto rest = bilumo::framework::database::run_migrations(*database_, all());
     ASSERT_TRUE(rest) << rest.error().message();
     EXPECT_EQ(rest->size(), all().size() - kBeforeUsersRebuild);
 
@@ -94,7 +94,7 @@ TEST_F(UsersRebuild, KeepsExistingUsersAndGivesThemTheFirstBusinessAsOwners) {
         "INSERT INTO users (name, email, business_id, role) VALUES ('x', 'ana@example.com', 8, "
         "'manager')");
     ASSERT_FALSE(taken);
-    EXPECT_TRUE(bilumo::database::is_unique_violation(taken.error()));
+    EXPECT_TRUE(bilumo::framework::database::is_unique_violation(taken.error()));
     ASSERT_TRUE(db().run("DELETE FROM businesses WHERE id = 3"));
     auto left = db().query("SELECT COUNT(*) FROM users");
     ASSERT_TRUE(left && left->step());
@@ -106,13 +106,13 @@ TEST_F(UsersRebuild, KeepsExistingUsersAndGivesThemTheFirstBusinessAsOwners) {
 
 TEST_F(UsersRebuild, FailsClearlyAndChangesNothingWhenUsersExistButNoBusiness) {
     std::vector<std::string> lines;
-    auto rest = bilumo::database::run_migrations(
+    auto rest = bilumo::framework::database::run_migrations(
         *database_, all(), [&](std::string_view line) { lines.emplace_back(line); });
     ASSERT_FALSE(rest);
     EXPECT_EQ(rest.error().message(), std::string("migration ") + std::string(kRebuild) +
                                           ": 2 existing users need a business, but the businesses "
                                           "table is empty; create the business first");
-    auto applied = bilumo::database::applied_migrations(*database_);
+    auto applied = bilumo::framework::database::applied_migrations(*database_);
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->size(), kBeforeUsersRebuild);
     // Still the old table with both rows, and foreign keys enforced again on the pooled connection.
@@ -131,13 +131,13 @@ TEST_F(UsersRebuild, FailsClearlyAndChangesNothingWhenUsersExistButNoBusiness) {
 
     // Once the business exists, the same run succeeds.
     ASSERT_TRUE(db().run("INSERT INTO businesses (name) VALUES ('Warung')"));
-    auto retried = bilumo::database::run_migrations(*database_, all());
+    auto retried = bilumo::framework::database::run_migrations(*database_, all());
     ASSERT_TRUE(retried) << retried.error().message();
 }
 
 TEST(UsersRebuildOnEmptyTable, NeedsNoBusiness) {
-    bilumo::database::testing::TemporaryDatabase database;
-    auto ran = bilumo::database::run_migrations(*database, all());
+    bilumo::framework::database::testing::TemporaryDatabase database;
+    auto ran = bilumo::framework::database::run_migrations(*database, all());
     ASSERT_TRUE(ran) << ran.error().message();
 }
 

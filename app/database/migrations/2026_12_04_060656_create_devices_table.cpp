@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_devices_table() {
     s::Table devices("devices");
@@ -15,8 +15,8 @@ Migration create_devices_table() {
         .add(s::timestamp("last_seen_at").nullable())
         .timestamps()
         .unique({"token_hash"});
-    return bilumo::database::sql_migration("2026_12_04_060656_create_devices_table",
-                                           devices.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_060656_create_devices_table",
+                                                      devices.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

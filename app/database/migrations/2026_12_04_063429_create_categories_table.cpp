@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_categories_table() {
     s::Table categories("categories");
@@ -14,8 +14,8 @@ Migration create_categories_table() {
             "color", {"blue", "teal", "green", "amber", "orange", "rose", "violet", "slate"}))
         .add(s::integer("sort_order").default_integer(0))
         .timestamps();
-    return bilumo::database::sql_migration("2026_12_04_063429_create_categories_table",
-                                           categories.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_063429_create_categories_table",
+                                                      categories.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

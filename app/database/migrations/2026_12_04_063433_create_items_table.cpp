@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // A category that still has items cannot be deleted (restrict).
 Migration create_items_table() {
@@ -19,8 +19,8 @@ Migration create_items_table() {
         .add(s::boolean("is_active").default_bool(true))
         .timestamps()
         .index({"business_id", "category_id", "sort_order"});
-    return bilumo::database::sql_migration("2026_12_04_063433_create_items_table",
-                                           items.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_063433_create_items_table",
+                                                      items.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_item_variants_table() {
     s::Table item_variants("item_variants");
@@ -12,8 +12,8 @@ Migration create_item_variants_table() {
         .add(s::string("name"))
         .add(s::integer("price"))
         .add(s::integer("sort_order").default_integer(0));
-    return bilumo::database::sql_migration("2026_12_04_063437_create_item_variants_table",
-                                           item_variants.create_sql());
+    return bilumo::framework::database::sql_migration(
+        "2026_12_04_063437_create_item_variants_table", item_variants.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

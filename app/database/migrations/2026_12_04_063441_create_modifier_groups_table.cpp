@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_modifier_groups_table() {
     s::Table modifier_groups("modifier_groups");
@@ -14,8 +14,8 @@ Migration create_modifier_groups_table() {
         .add(s::integer("max_select").default_integer(1))
         .add(s::integer("sort_order").default_integer(0))
         .timestamps();
-    return bilumo::database::sql_migration("2026_12_04_063441_create_modifier_groups_table",
-                                           modifier_groups.create_sql());
+    return bilumo::framework::database::sql_migration(
+        "2026_12_04_063441_create_modifier_groups_table", modifier_groups.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_modifier_options_table() {
     s::Table modifier_options("modifier_options");
@@ -12,8 +12,8 @@ Migration create_modifier_options_table() {
         .add(s::string("name"))
         .add(s::integer("price_delta").default_integer(0))
         .add(s::integer("sort_order").default_integer(0));
-    return bilumo::database::sql_migration("2026_12_04_063444_create_modifier_options_table",
-                                           modifier_options.create_sql());
+    return bilumo::framework::database::sql_migration(
+        "2026_12_04_063444_create_modifier_options_table", modifier_options.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

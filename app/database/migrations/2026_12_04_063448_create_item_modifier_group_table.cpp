@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_item_modifier_group_table() {
     s::Table item_modifier_group("item_modifier_group");
@@ -11,8 +11,8 @@ Migration create_item_modifier_group_table() {
         .add(s::foreign_id("modifier_group_id", "modifier_groups", s::OnDelete::cascade))
         .add(s::integer("sort_order").default_integer(0))
         .unique({"item_id", "modifier_group_id"});
-    return bilumo::database::sql_migration("2026_12_04_063448_create_item_modifier_group_table",
-                                           item_modifier_group.create_sql());
+    return bilumo::framework::database::sql_migration(
+        "2026_12_04_063448_create_item_modifier_group_table", item_modifier_group.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // `code` is set for the built-in sources; several rows without a code coexist (NULLs are
 // distinct in a unique index).
@@ -18,8 +18,8 @@ Migration create_order_sources_table() {
         .add(s::integer("sort_order").default_integer(0))
         .timestamps()
         .unique({"business_id", "code"});
-    return bilumo::database::sql_migration("2026_12_04_065220_create_order_sources_table",
-                                           order_sources.create_sql());
+    return bilumo::framework::database::sql_migration(
+        "2026_12_04_065220_create_order_sources_table", order_sources.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // An order copies what it shows (source, tax name, rates) so that later setting changes never
 // alter it; the number is unique per outlet and business date.
@@ -48,8 +48,8 @@ Migration create_orders_table() {
         .unique({"receipt_token"})
         .unique({"outlet_id", "business_date", "number"})
         .index({"business_id", "outlet_id", "business_date"});
-    return bilumo::database::sql_migration("2026_12_04_065224_create_orders_table",
-                                           orders.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_065224_create_orders_table",
+                                                      orders.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // A round is never `cancelled`; only its order is.
 Migration create_order_rounds_table() {
@@ -15,8 +15,8 @@ Migration create_order_rounds_table() {
         .add(s::string("created_by_name"))
         .timestamps()
         .unique({"order_id", "number"});
-    return bilumo::database::sql_migration("2026_12_04_065227_create_order_rounds_table",
-                                           order_rounds.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_065227_create_order_rounds_table",
+                                                      order_rounds.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

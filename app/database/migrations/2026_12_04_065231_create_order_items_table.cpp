@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // Lines keep the names and prices they were ordered with; deleting the menu item or variant
 // only clears the link.
@@ -21,8 +21,8 @@ Migration create_order_items_table() {
         .add(s::string("note").nullable())
         .add(s::integer("line_total"))
         .add(s::json("modifiers"));
-    return bilumo::database::sql_migration("2026_12_04_065231_create_order_items_table",
-                                           order_items.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_065231_create_order_items_table",
+                                                      order_items.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

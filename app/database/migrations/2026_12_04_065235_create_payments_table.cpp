@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_payments_table() {
     s::Table payments("payments");
@@ -21,8 +21,8 @@ Migration create_payments_table() {
         .add(s::string("recorded_by_name"))
         .add(s::timestamp("paid_at").nullable())
         .timestamps();
-    return bilumo::database::sql_migration("2026_12_04_065235_create_payments_table",
-                                           payments.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_065235_create_payments_table",
+                                                      payments.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 // The audit trail: rows are only ever appended, so there is no updated_at.
 Migration create_order_events_table() {
@@ -18,8 +18,8 @@ Migration create_order_events_table() {
         .add(s::string("actor_name"))
         .add(s::string("reason").nullable())
         .add(s::timestamp("created_at"));
-    return bilumo::database::sql_migration("2026_12_04_065239_create_order_events_table",
-                                           order_events.create_sql());
+    return bilumo::framework::database::sql_migration("2026_12_04_065239_create_order_events_table",
+                                                      order_events.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

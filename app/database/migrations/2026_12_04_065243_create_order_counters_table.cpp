@@ -3,7 +3,7 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration create_order_counters_table() {
     s::Table order_counters("order_counters");
@@ -11,8 +11,8 @@ Migration create_order_counters_table() {
         .add(s::date("business_date"))
         .add(s::integer("last_number"))
         .primary_key({"outlet_id", "business_date"});
-    return bilumo::database::sql_migration("2026_12_04_065243_create_order_counters_table",
-                                           order_counters.create_sql());
+    return bilumo::framework::database::sql_migration(
+        "2026_12_04_065243_create_order_counters_table", order_counters.create_sql());
 }
 
 } // namespace bilumo::app::database::migrations

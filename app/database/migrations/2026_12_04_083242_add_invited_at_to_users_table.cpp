@@ -3,10 +3,10 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration add_invited_at_to_users_table() {
-    return bilumo::database::sql_migration(
+    return bilumo::framework::database::sql_migration(
         "2026_12_04_083242_add_invited_at_to_users_table",
         s::add_column_sql("users", s::timestamp("invited_at").nullable()));
 }

@@ -3,10 +3,10 @@
 
 namespace bilumo::app::database::migrations {
 
-namespace s = bilumo::database::schema;
+namespace s = bilumo::framework::database::schema;
 
 Migration add_checker_enabled_to_outlets_table() {
-    return bilumo::database::sql_migration(
+    return bilumo::framework::database::sql_migration(
         "2026_12_14_130000_add_checker_enabled_to_outlets_table",
         s::add_column_sql("outlets", s::boolean("checker_enabled").default_bool(false)));
 }

@@ -17,8 +17,8 @@
 namespace bilumo::app::database::migrations {
 namespace {
 
-using bilumo::database::Connection;
-using bilumo::database::Step;
+using bilumo::framework::database::Connection;
+using bilumo::framework::database::Step;
 
 // ---------------------------------------------------------------------------- expectations
 
@@ -317,7 +317,7 @@ const std::vector<std::string> kMigrationNames = {
 
 template <class Row>
 std::vector<Row> rows(Connection& connection, const std::string& sql,
-                      Row (*read)(bilumo::database::Statement&)) {
+                      Row (*read)(bilumo::framework::database::Statement&)) {
     auto statement = connection.prepare(sql);
     EXPECT_TRUE(statement) << statement.error().message();
     std::vector<Row> out;
@@ -372,7 +372,7 @@ std::set<std::string> table_names(Connection& connection) {
 class FreshSchema : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto ran = bilumo::database::run_migrations(*database_, all());
+        auto ran = bilumo::framework::database::run_migrations(*database_, all());
         ASSERT_TRUE(ran) << ran.error().message();
         ASSERT_EQ(ran->size(), all().size());
         auto lease = database_->connection();
@@ -381,8 +381,8 @@ class FreshSchema : public ::testing::Test {
     }
     Connection& connection() { return lease_.get(); }
 
-    bilumo::database::testing::TemporaryDatabase database_;
-    bilumo::database::PooledConnection lease_;
+    bilumo::framework::database::testing::TemporaryDatabase database_;
+    bilumo::framework::database::PooledConnection lease_;
 };
 
 // -------------------------------------------------------------------------------- the tests
@@ -419,12 +419,12 @@ TEST_F(FreshSchema, EveryTableIsStrict) {
 
 TEST_F(FreshSchema, SecondRunAppliesNothing) {
     std::vector<std::string> lines;
-    auto again = bilumo::database::run_migrations(
+    auto again = bilumo::framework::database::run_migrations(
         *database_, all(), [&](std::string_view line) { lines.emplace_back(line); });
     ASSERT_TRUE(again) << again.error().message();
     EXPECT_TRUE(again->empty());
     EXPECT_EQ(lines, (std::vector<std::string>{"Nothing to migrate."}));
-    auto applied = bilumo::database::applied_migrations(*database_);
+    auto applied = bilumo::framework::database::applied_migrations(*database_);
     ASSERT_TRUE(applied);
     EXPECT_EQ(*applied, kMigrationNames);
     auto batches = rows<std::int64_t>(connection(), "SELECT DISTINCT batch FROM migrations",

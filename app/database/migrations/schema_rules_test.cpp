@@ -16,8 +16,8 @@
 namespace bilumo::app::database::migrations {
 namespace {
 
-using bilumo::database::Connection;
-using bilumo::database::Step;
+using bilumo::framework::database::Connection;
+using bilumo::framework::database::Step;
 
 const std::vector<std::string> kBusinessTables = {
     "outlets",        "users",         "outlet_user",     "devices",          "categories",
@@ -33,7 +33,7 @@ struct Seeded {
 class SchemaRules : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto ran = bilumo::database::run_migrations(*database_, all());
+        auto ran = bilumo::framework::database::run_migrations(*database_, all());
         ASSERT_TRUE(ran) << ran.error().message();
         auto lease = database_->connection();
         ASSERT_TRUE(lease);
@@ -128,8 +128,8 @@ class SchemaRules : public ::testing::Test {
                "'Walk-in', 'new', 'unpaid', 0, 0, ?, 'Kasir')";
     }
 
-    bilumo::database::testing::TemporaryDatabase database_;
-    bilumo::database::PooledConnection lease_;
+    bilumo::framework::database::testing::TemporaryDatabase database_;
+    bilumo::framework::database::PooledConnection lease_;
 };
 
 TEST_F(SchemaRules, DeletingABusinessCascadesToEverythingItOwns) {
@@ -156,7 +156,7 @@ TEST_F(SchemaRules, ACategoryThatHasItemsCannotBeDeleted) {
     Seeded s = seed("a");
     auto refused = db().run("DELETE FROM categories WHERE id = ?", s.category);
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(bilumo::database::is_foreign_key_violation(refused.error()))
+    EXPECT_TRUE(bilumo::framework::database::is_foreign_key_violation(refused.error()))
         << refused.error().message();
     EXPECT_EQ(count("categories"), 1);
     auto removed = db().run("DELETE FROM items WHERE category_id = ?", s.category);
@@ -213,7 +213,7 @@ TEST_F(SchemaRules, UsersMayShareNoEmailButNotAnEmail) {
         "'manager')",
         s.business);
     ASSERT_FALSE(taken);
-    EXPECT_TRUE(bilumo::database::is_unique_violation(taken.error()));
+    EXPECT_TRUE(bilumo::framework::database::is_unique_violation(taken.error()));
 }
 
 TEST_F(SchemaRules, OrderNumbersAreUniquePerOutletAndBusinessDate) {
@@ -223,12 +223,12 @@ TEST_F(SchemaRules, OrderNumbersAreUniquePerOutletAndBusinessDate) {
     ASSERT_TRUE(db().run(sql, a.business, a.outlet, 7, "2026-01-15", "t1"));
     auto duplicate = db().run(sql, a.business, a.outlet, 7, "2026-01-15", "t2");
     ASSERT_FALSE(duplicate);
-    EXPECT_TRUE(bilumo::database::is_unique_violation(duplicate.error()));
+    EXPECT_TRUE(bilumo::framework::database::is_unique_violation(duplicate.error()));
     EXPECT_TRUE(db().run(sql, a.business, a.outlet, 7, "2026-01-16", "t3")); // another day
     EXPECT_TRUE(db().run(sql, b.business, b.outlet, 7, "2026-01-15", "t4")); // another outlet
     auto same_token = db().run(sql, a.business, a.outlet, 8, "2026-01-15", "t1");
     ASSERT_FALSE(same_token);
-    EXPECT_TRUE(bilumo::database::is_unique_violation(same_token.error()));
+    EXPECT_TRUE(bilumo::framework::database::is_unique_violation(same_token.error()));
 }
 
 TEST_F(SchemaRules, OrderSourcesWithoutACodeMayCoexist) {
@@ -238,7 +238,7 @@ TEST_F(SchemaRules, OrderSourcesWithoutACodeMayCoexist) {
     EXPECT_TRUE(db().run(sql, s.business, std::nullopt, "Instagram"));
     auto duplicate = db().run(sql, s.business, "gofood", "GoFood again");
     ASSERT_FALSE(duplicate);
-    EXPECT_TRUE(bilumo::database::is_unique_violation(duplicate.error()));
+    EXPECT_TRUE(bilumo::framework::database::is_unique_violation(duplicate.error()));
 }
 
 TEST_F(SchemaRules, ColumnKindsRefuseValuesOutsideTheirForm) {
@@ -247,7 +247,7 @@ TEST_F(SchemaRules, ColumnKindsRefuseValuesOutsideTheirForm) {
         auto result = db().run(sql);
         EXPECT_FALSE(result) << sql;
         if (!result) {
-            EXPECT_TRUE(bilumo::database::is_constraint_violation(result.error()))
+            EXPECT_TRUE(bilumo::framework::database::is_constraint_violation(result.error()))
                 << result.error().message();
         }
     };

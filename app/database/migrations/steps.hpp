@@ -7,7 +7,7 @@
 
 namespace bilumo::app::database::migrations {
 
-using bilumo::database::Migration;
+using bilumo::framework::database::Migration;
 
 Migration create_users_table();                                 // 1
 Migration create_cache_table();                                 // 2

@@ -48,8 +48,8 @@ v::Validation validated_input(boost::json::object input) {
 // Resolves {category} before the body is checked, so a stranger's id is 404 whatever it carries.
 Result<void> resolve(http::Context& context, std::int64_t id) {
     const std::int64_t business_id = middleware::workspace_of(context).business.id;
-    auto found =
-        services::app(context).database.read([&](bilumo::database::Connection& connection) {
+    auto found = services::app(context).database.read(
+        [&](bilumo::framework::database::Connection& connection) {
             return models::find_category_of(connection, business_id, id);
         });
     if (!found) return found.error();
@@ -74,14 +74,15 @@ http::Response index(http::Context& context) {
     return page::render(
         context, "Menu/Categories",
         {{"categories", page::Prop([&database, business_id]() -> Result<boost::json::value> {
-              auto categories = database.read([&](bilumo::database::Connection& connection)
-                                                  -> Result<std::vector<models::Category>> {
-                  auto all = models::categories_of(connection, business_id);
-                  if (!all) return all.error();
-                  if (auto counted = models::load_items_count(connection, *all); !counted)
-                      return counted.error();
-                  return all;
-              });
+              auto categories =
+                  database.read([&](bilumo::framework::database::Connection& connection)
+                                    -> Result<std::vector<models::Category>> {
+                      auto all = models::categories_of(connection, business_id);
+                      if (!all) return all.error();
+                      if (auto counted = models::load_items_count(connection, *all); !counted)
+                          return counted.error();
+                      return all;
+                  });
               if (!categories) return categories.error();
               boost::json::array list;
               for (const auto& category : *categories) list.push_back(models::to_json(category));

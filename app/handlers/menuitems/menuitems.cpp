@@ -123,7 +123,7 @@ page::Prop categories_prop(http::Context& context) {
     const std::int64_t business_id = middleware::workspace_of(context).business.id;
     auto& database = services::app(context).database;
     return page::Prop([&database, business_id]() -> Result<boost::json::value> {
-        auto categories = database.read([&](bilumo::database::Connection& connection) {
+        auto categories = database.read([&](bilumo::framework::database::Connection& connection) {
             return models::categories_of(connection, business_id);
         });
         if (!categories) return categories.error();
@@ -137,7 +137,7 @@ page::Prop modifier_groups_prop(http::Context& context) {
     const std::int64_t business_id = middleware::workspace_of(context).business.id;
     auto& database = services::app(context).database;
     return page::Prop([&database, business_id]() -> Result<boost::json::value> {
-        auto groups = database.read([&](bilumo::database::Connection& connection)
+        auto groups = database.read([&](bilumo::framework::database::Connection& connection)
                                         -> Result<std::vector<models::ModifierGroup>> {
             auto found = models::modifier_groups_of(connection, business_id);
             if (!found) return found.error();
@@ -182,7 +182,7 @@ http::Response index(http::Context& context) {
         context, "Menu/Items",
         {{"categories", categories_prop(context)},
          {"items", page::Prop([&database, business_id, outlet_id]() -> Result<boost::json::value> {
-              auto items = database.read([&](bilumo::database::Connection& connection) {
+              auto items = database.read([&](bilumo::framework::database::Connection& connection) {
                   return models::menu_list_items(connection, business_id, outlet_id);
               });
               if (!items) return items.error();
@@ -208,9 +208,10 @@ http::Response edit(http::Context& context) {
     auto id = common::id_param(context, "item");
     if (!id) return bootstrap::answer_failure(context, id.error());
     const std::int64_t business_id = middleware::workspace_of(context).business.id;
-    auto item = services::app(context).database.read([&](bilumo::database::Connection& connection) {
-        return models::editor_item(connection, business_id, *id);
-    });
+    auto item = services::app(context).database.read(
+        [&](bilumo::framework::database::Connection& connection) {
+            return models::editor_item(connection, business_id, *id);
+        });
     if (!item) return bootstrap::answer_failure(context, item.error());
     if (!*item) return bootstrap::answer_failure(context, Failure::not_found());
     return editor(context, models::to_json(**item));
@@ -239,8 +240,8 @@ http::Response update(http::Context& context) {
     if (!id) return bootstrap::answer_failure(context, id.error());
     // Another business's item is not found even when the form is faulty too.
     const std::int64_t business_id = middleware::workspace_of(context).business.id;
-    auto found =
-        services::app(context).database.read([&](bilumo::database::Connection& connection) {
+    auto found = services::app(context).database.read(
+        [&](bilumo::framework::database::Connection& connection) {
             return models::find_item_of_business(connection, business_id, *id);
         });
     if (!found) return bootstrap::answer_failure(context, found.error());

@@ -71,8 +71,8 @@ v::Validation validated_input(boost::json::object input) {
 // Resolves {group} before the body is checked, so a stranger's id is 404 whatever it carries.
 Result<void> resolve(http::Context& context, std::int64_t id) {
     const std::int64_t business_id = middleware::workspace_of(context).business.id;
-    auto found =
-        services::app(context).database.read([&](bilumo::database::Connection& connection) {
+    auto found = services::app(context).database.read(
+        [&](bilumo::framework::database::Connection& connection) {
             return models::find_modifier_group_of(connection, business_id, id);
         });
     if (!found) return found.error();
@@ -104,7 +104,7 @@ http::Response index(http::Context& context) {
     return page::render(
         context, "Menu/ModifierGroups",
         {{"groups", page::Prop([&database, business_id]() -> Result<boost::json::value> {
-              auto groups = database.read([&](bilumo::database::Connection& connection)
+              auto groups = database.read([&](bilumo::framework::database::Connection& connection)
                                               -> Result<std::vector<models::ModifierGroup>> {
                   auto all = models::modifier_groups_of(connection, business_id);
                   if (!all) return all.error();

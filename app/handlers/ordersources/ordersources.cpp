@@ -41,9 +41,10 @@ http::Response index(http::Context& context) {
     return page::render(
         context, "Settings/Sources",
         {{"sources", page::Prop([&database, business_id]() -> Result<boost::json::value> {
-              auto sources = database.read([&](bilumo::database::Connection& connection) {
-                  return models::order_sources_of(connection, business_id);
-              });
+              auto sources =
+                  database.read([&](bilumo::framework::database::Connection& connection) {
+                      return models::order_sources_of(connection, business_id);
+                  });
               if (!sources) return sources.error();
               boost::json::array list;
               for (const auto& source : *sources) list.push_back(models::to_json(source));

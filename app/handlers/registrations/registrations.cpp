@@ -34,7 +34,7 @@ http::Response store(http::Context& context) {
     v::lower_case_at(*input, "email");
 
     auto email_free = [&app](const boost::json::value& value) {
-        auto found = app.database.read([&](bilumo::database::Connection& connection) {
+        auto found = app.database.read([&](bilumo::framework::database::Connection& connection) {
             return models::find_user_by_email(connection, std::string(value.as_string()));
         });
         // A failed look-up lets the form pass; the insert's unique key still refuses a duplicate.

@@ -31,8 +31,8 @@ Result<boost::json::value> terminal_prop(http::Context& context) {
     auto device = middleware::paired_device(context);
     if (!device) return device.error();
     if (!*device) return boost::json::value(nullptr);
-    auto staff =
-        services::app(context).database.read([&](bilumo::database::Connection& connection) {
+    auto staff = services::app(context).database.read(
+        [&](bilumo::framework::database::Connection& connection) {
             return models::terminal_staff(connection, (*device)->business_id, (*device)->outlet_id);
         });
     if (!staff) return staff.error();
@@ -83,7 +83,7 @@ http::Response store(http::Context& context) {
     if (!limited) return bootstrap::answer_failure(context, limited.error());
     if (*limited) return refused(errors::kTooManyAttempts);
 
-    auto user = app.database.read([&](bilumo::database::Connection& connection) {
+    auto user = app.database.read([&](bilumo::framework::database::Connection& connection) {
         return models::find_user_for_login(connection, email);
     });
     if (!user) return bootstrap::answer_failure(context, user.error());
