@@ -130,7 +130,7 @@ class Prop {
     }
 
     [[nodiscard]] Kind kind() const { return kind_; }
-    [[nodiscard]] const Live* live_spec() const { return live_.get(); }
+    [[nodiscard]] const Live* live_settings() const { return live_.get(); }
 
     // The value: the stored one, or the computation's result (run now, once per call).
     [[nodiscard]] Result<boost::json::value> resolve() const;

@@ -188,7 +188,7 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
     boost::json::object live;
     for (const auto& [name, prop] : props.entries()) {
         if (name == detail::kErrorsKey) continue;
-        if (const auto* spec = prop.live_spec()) live[name] = spec->to_json();
+        if (const auto* settings = prop.live_settings()) live[name] = settings->to_json();
         if (!selection.includes(name, prop.kind())) continue;
         auto value = prop.resolve();
         if (!value) {

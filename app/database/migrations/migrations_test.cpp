@@ -331,8 +331,8 @@ std::vector<Row> rows(Connection& connection, const std::string& sql,
 }
 
 TableSpec actual_table(Connection& connection, const std::string& table) {
-    TableSpec spec;
-    spec.columns =
+    TableSpec wanted;
+    wanted.columns =
         rows<ColumnSpec>(connection, "PRAGMA table_info(\"" + table + "\")", [](auto& s) {
             return ColumnSpec{s.column_text(1), s.column_text(2), s.column_bool(3),
                               s.column_optional_text(4), s.column_int(5)};
@@ -347,7 +347,7 @@ TableSpec actual_table(Connection& connection, const std::string& table) {
         auto columns = rows<std::string>(connection, "PRAGMA index_info(\"" + name + "\")",
                                          [](auto& s) { return s.column_text(2); });
         index.columns = columns;
-        spec.indexes.insert(index);
+        wanted.indexes.insert(index);
     }
     using KeyRow = std::tuple<ForeignKeySpec, std::string>;
     auto keys = rows<KeyRow>(connection, "PRAGMA foreign_key_list(\"" + table + "\")", [](auto& s) {
@@ -356,9 +356,9 @@ TableSpec actual_table(Connection& connection, const std::string& table) {
     });
     for (const auto& [key, to] : keys) {
         EXPECT_EQ(to, "id") << table << "." << key.from;
-        spec.foreign_keys.insert(key);
+        wanted.foreign_keys.insert(key);
     }
-    return spec;
+    return wanted;
 }
 
 std::set<std::string> table_names(Connection& connection) {
@@ -396,15 +396,15 @@ TEST(MigrationList, HasPart31sNamesInOrder) {
 TEST_F(FreshSchema, HasEveryTableColumnIndexAndForeignKeyOfPart31) {
     auto expected = expected_schema();
     std::set<std::string> expected_names{"migrations"};
-    for (const auto& [name, spec] : expected) expected_names.insert(name);
+    for (const auto& [name, wanted] : expected) expected_names.insert(name);
     EXPECT_EQ(table_names(connection()), expected_names);
 
-    for (const auto& [name, spec] : expected) {
+    for (const auto& [name, wanted] : expected) {
         SCOPED_TRACE("table " + name);
         TableSpec actual = actual_table(connection(), name);
-        EXPECT_EQ(actual.columns, spec.columns);
-        EXPECT_EQ(actual.indexes, spec.indexes);
-        EXPECT_EQ(actual.foreign_keys, spec.foreign_keys);
+        EXPECT_EQ(actual.columns, wanted.columns);
+        EXPECT_EQ(actual.indexes, wanted.indexes);
+        EXPECT_EQ(actual.foreign_keys, wanted.foreign_keys);
     }
 }
 
