@@ -1,5 +1,7 @@
 #include "app/services/app_context.hpp"
 
+#include "app/support/phone/phone.hpp"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -9,7 +11,10 @@ Services services_from(const framework::config::Configuration& configuration) {
     Services services;
     // Contact and download addresses serve the web edition's marketing pages; the desktop
     // program sets none of them.
-    services.contact.whatsapp = configuration.get_or("CONTACT_WHATSAPP", "");
+    if (auto number = support::phone::normalize(configuration.get_or("CONTACT_WHATSAPP", ""));
+        number.valid) {
+        services.contact.whatsapp = number.number;
+    }
     services.contact.email = configuration.get_or("CONTACT_EMAIL", "");
     services.downloads.windows = configuration.get_or("DOWNLOAD_URL_WINDOWS", "");
     services.downloads.macos = configuration.get_or("DOWNLOAD_URL_MACOS", "");
