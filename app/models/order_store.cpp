@@ -145,6 +145,19 @@ find_order_with_details(bilumo::framework::database::Connection& connection, std
     return order;
 }
 
+Result<std::optional<Order>>
+find_outlet_order_with_details(bilumo::framework::database::Connection& connection,
+                               std::int64_t outlet_id, std::int64_t id) {
+    auto order = ss::query_one(connection,
+                               "SELECT " + order_columns() +
+                                   " FROM orders WHERE orders.id = ? AND orders.outlet_id = ?",
+                               map_order, id, outlet_id);
+    if (!order || !*order) return order;
+    if (auto loaded = load_details(connection, std::span<Order>(&**order, 1)); !loaded)
+        return loaded.error();
+    return order;
+}
+
 Result<void> load_details(bilumo::framework::database::Connection& connection,
                           std::span<Order> orders) {
     if (orders.empty()) return {};

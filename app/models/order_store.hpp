@@ -25,6 +25,12 @@ find_order(bilumo::framework::database::Connection& connection, std::int64_t id)
 [[nodiscard]] Result<std::optional<Order>>
 find_order_with_details(bilumo::framework::database::Connection& connection, std::int64_t id);
 
+// The outlet's order loaded with details; none when the outlet has no order with that id (an order
+// of another outlet is not found, whatever business it belongs to).
+[[nodiscard]] Result<std::optional<Order>>
+find_outlet_order_with_details(bilumo::framework::database::Connection& connection,
+                               std::int64_t outlet_id, std::int64_t id);
+
 // Loads the details of every order, one query per child table: rounds by number, items by round
 // then id, payments by id, events by id.
 [[nodiscard]] Result<void> load_details(bilumo::framework::database::Connection& connection,

@@ -169,6 +169,16 @@ TEST_F(OrderStore, NumberIsUniquePerOutletAndBusinessDate) {
     EXPECT_TRUE(insert_order(transaction, next_day));
 }
 
+TEST_F(OrderStore, AnOrderIsFoundOnlyAmongItsOwnOutletsOrders) {
+    const Order order = place(3, "tok-1");
+    const Outlet other = seed_outlet(business_.id, "Cabang");
+    auto found = must(find_outlet_order_with_details(*read(), outlet_.id, order.id));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->number, 3);
+    EXPECT_TRUE(found->rounds.has_value());
+    EXPECT_FALSE(must(find_outlet_order_with_details(*read(), other.id, order.id)).has_value());
+}
+
 TEST_F(OrderStore, ADamagedModifiersColumnFailsTheRead) {
     Order order = place(1, "tok-1");
     // Valid JSON, so the column's check lets it in, but not a list of modifiers.
