@@ -125,7 +125,7 @@ GuardCore::CookieState GuardCore::recall(const http::Request& request, Recalled&
 }
 
 std::string GuardCore::new_token() {
-    return session::random_alphanumeric(kTokenLength);
+    return crypto::random_alphanumeric(kTokenLength);
 }
 
 std::string GuardCore::token_hash(std::string_view token) {

@@ -113,4 +113,21 @@ std::string random_base32(std::size_t characters) {
     return text;
 }
 
+std::string random_alphanumeric(std::size_t length) {
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // 248 = 4 * 62: bytes at or above it are dropped so that every character is equally likely.
+    constexpr unsigned kLimit = 248;
+    std::string text;
+    text.reserve(length);
+    while (text.size() < length) {
+        for (unsigned char byte : random_bytes(length - text.size() + 8)) {
+            if (byte >= kLimit) continue;
+            text.push_back(kAlphabet[byte % kAlphabet.size()]);
+            if (text.size() == length) break;
+        }
+    }
+    return text;
+}
+
 } // namespace bilumo::framework::crypto

@@ -28,6 +28,9 @@ namespace bilumo::framework::crypto {
 [[nodiscard]] std::string base64_encode(std::string_view bytes);
 // Standard alphabet with padding; false (and `out` empty) on malformed input.
 [[nodiscard]] bool base64_decode(std::string_view text, std::string& out);
+// `length` characters drawn uniformly from the 62 ASCII letters and digits, from random_bytes:
+// session ids, remember and receipt tokens, stored file names.
+[[nodiscard]] std::string random_alphanumeric(std::size_t length);
 // `characters` random characters of the RFC 4648 base32 alphabet (five random bits each).
 [[nodiscard]] std::string random_base32(std::size_t characters);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <set>
 
 namespace bilumo::framework::crypto {
@@ -51,6 +53,16 @@ TEST(Crypto, RandomBase32UsesTheAlphabetAndDiffers) {
     }
     EXPECT_EQ(seen.size(), 20u);
     EXPECT_EQ(random_bytes(32).size(), 32u);
+}
+
+TEST(RandomAlphanumeric, UsesOnlyLettersAndDigits) {
+    const std::string text = random_alphanumeric(2000);
+    ASSERT_EQ(text.size(), 2000u);
+    EXPECT_TRUE(std::regex_match(text, std::regex("[A-Za-z0-9]+")));
+    // Every kind appears in a text this long; a broken mapping tends to lose one.
+    EXPECT_TRUE(std::regex_search(text, std::regex("[A-Z]")));
+    EXPECT_TRUE(std::regex_search(text, std::regex("[a-z]")));
+    EXPECT_TRUE(std::regex_search(text, std::regex("[0-9]")));
 }
 
 } // namespace

@@ -6,9 +6,6 @@ namespace bilumo::framework::session {
 
 namespace {
 
-constexpr std::string_view kAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
 bool is_alphanumeric(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -22,23 +19,8 @@ std::string signature_of(std::string_view key, std::string_view id) {
 
 } // namespace
 
-std::string random_alphanumeric(std::size_t length) {
-    // 248 = 4 * 62: bytes at or above it are dropped so that every character is equally likely.
-    constexpr unsigned kLimit = 248;
-    std::string text;
-    text.reserve(length);
-    while (text.size() < length) {
-        for (unsigned char byte : crypto::random_bytes(length - text.size() + 8)) {
-            if (byte >= kLimit) continue;
-            text.push_back(kAlphabet[byte % kAlphabet.size()]);
-            if (text.size() == length) break;
-        }
-    }
-    return text;
-}
-
 std::string new_session_id() {
-    return random_alphanumeric(kSessionIdLength);
+    return crypto::random_alphanumeric(kSessionIdLength);
 }
 
 bool is_session_id(std::string_view text) {

@@ -9,10 +9,6 @@ namespace bilumo::framework::session {
 
 inline constexpr std::size_t kSessionIdLength = 40;
 
-// `length` characters drawn uniformly from the 62 letters and digits with the cryptographic
-// random source. Cookie- and URL-safe as they are.
-[[nodiscard]] std::string random_alphanumeric(std::size_t length);
-
 [[nodiscard]] std::string new_session_id();
 [[nodiscard]] bool is_session_id(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "framework/session/stored_session.hpp"
 
+#include "framework/crypto/crypto.hpp"
 #include "framework/session/session_id.hpp"
 
 #include <boost/json/array.hpp>
@@ -122,12 +123,12 @@ void StoredSession::reflash() {
 }
 
 const std::string& StoredSession::token() {
-    if (token_.empty()) token_ = random_alphanumeric(kTokenLength);
+    if (token_.empty()) token_ = crypto::random_alphanumeric(kTokenLength);
     return token_;
 }
 
 void StoredSession::regenerate_token() {
-    token_ = random_alphanumeric(kTokenLength);
+    token_ = crypto::random_alphanumeric(kTokenLength);
 }
 
 void StoredSession::regenerate() {

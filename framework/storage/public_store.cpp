@@ -12,9 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
 // A segment that cannot climb, name a drive or stream, or hide a separator.
 bool plain_segment(std::string_view segment) {
     if (segment.empty() || segment == "." || segment == "..") return false;
@@ -30,20 +27,6 @@ bool is_within(const fs::path& root, const fs::path& path) {
 
 fs::path public_root(const fs::path& base_path) {
     return base_path / "storage" / "app" / "public";
-}
-
-std::string random_alphanumeric(std::size_t count) {
-    std::string out;
-    out.reserve(count);
-    // 248 = 4 × 62: bytes at or above it are dropped so every character is equally likely.
-    while (out.size() < count) {
-        for (unsigned char byte : crypto::random_bytes(count)) {
-            if (byte >= 248) continue;
-            out.push_back(kAlphabet[byte % kAlphabet.size()]);
-            if (out.size() == count) break;
-        }
-    }
-    return out;
 }
 
 Result<fs::path> PublicStore::resolve(std::string_view stored_path) const {
@@ -74,7 +57,7 @@ Result<std::string> PublicStore::put(std::string_view folder, std::string_view e
         return Failure::internal("storing a file: bad folder or extension");
     }
     const std::string stored =
-        std::string(folder) + "/" + random_alphanumeric(40) + "." + std::string(extension);
+        std::string(folder) + "/" + crypto::random_alphanumeric(40) + "." + std::string(extension);
     auto target = resolve(stored);
     if (!target) return Failure::internal("storing " + stored + ": path leaves the store");
 

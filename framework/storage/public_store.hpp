@@ -39,7 +39,4 @@ class PublicStore {
     std::filesystem::path root_;
 };
 
-// `count` characters drawn uniformly from the 62 ASCII letters and digits.
-[[nodiscard]] std::string random_alphanumeric(std::size_t count);
-
 } // namespace bilumo::framework::storage

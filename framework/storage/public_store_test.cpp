@@ -83,15 +83,5 @@ TEST_F(PublicStoreTest, ResolveRefusesEveryWayOutOfTheRoot) {
     EXPECT_EQ(inside->filename(), "a.jpg");
 }
 
-TEST(RandomAlphanumeric, UsesOnlyLettersAndDigits) {
-    const std::string text = random_alphanumeric(2000);
-    ASSERT_EQ(text.size(), 2000u);
-    EXPECT_TRUE(std::regex_match(text, std::regex("[A-Za-z0-9]+")));
-    // Every kind appears in a text this long; a broken mapping tends to lose one.
-    EXPECT_TRUE(std::regex_search(text, std::regex("[A-Z]")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("[a-z]")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("[0-9]")));
-}
-
 } // namespace
 } // namespace bilumo::framework::storage
