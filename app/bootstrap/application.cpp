@@ -286,6 +286,10 @@ const framework::config::Configuration& Application::configuration() const {
 bilumo::framework::database::Database& Application::database() {
     return *state_->database;
 }
+framework::broadcast::Publisher& Application::publisher() {
+    return *state_->publisher;
+}
+
 framework::log::AppLog& Application::log() {
     return state_->log;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/support/connect/lan_addresses.hpp"
+#include "framework/broadcast/publisher.hpp"
 #include "framework/config/configuration.hpp"
 #include "framework/database/database.hpp"
 #include "framework/database/migrator.hpp"
@@ -62,6 +63,8 @@ class Application {
     [[nodiscard]] const framework::config::Configuration& configuration() const;
     [[nodiscard]] bilumo::framework::database::Database& database();
     [[nodiscard]] framework::log::AppLog& log();
+    // Where order changes are announced; tests flush it to see what went out.
+    [[nodiscard]] framework::broadcast::Publisher& publisher();
     [[nodiscard]] const std::filesystem::path& base_path() const;
     // Where the unpacked client files are served from.
     [[nodiscard]] std::filesystem::path public_folder() const;

@@ -17,13 +17,22 @@ void announce(bilumo::framework::database::Transaction& transaction,
     });
 }
 
+Listeners listeners_of(const framework::http::Context& context) {
+    const auto& app = services::app(context);
+    auto& log = app.log;
+    return {app.publisher, std::string(context.request().header("X-Socket-ID").value_or("")),
+            [&log](std::string_view line) { log.warning(line); }};
+}
+
+void announce(bilumo::framework::database::Transaction& transaction, const Listeners& listeners,
+              OrderEvent event) {
+    announce(transaction, listeners.publisher, std::move(event), listeners.exclude_socket_id,
+             listeners.log);
+}
+
 void announce(bilumo::framework::database::Transaction& transaction,
               const framework::http::Context& context, OrderEvent event) {
-    const auto& app = services::app(context);
-    std::string exclude(context.request().header("X-Socket-ID").value_or(""));
-    auto& log = app.log;
-    announce(transaction, app.publisher, std::move(event), std::move(exclude),
-             [&log](std::string_view line) { log.warning(line); });
+    announce(transaction, listeners_of(context), std::move(event));
 }
 
 } // namespace bilumo::app::events

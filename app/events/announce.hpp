@@ -13,6 +13,20 @@ namespace bilumo::app::events {
 void announce(bilumo::framework::database::Transaction& transaction,
               const framework::http::Context& context, OrderEvent event);
 
+// Who hears an action's announcements: the publisher, the requesting connection to leave out, and
+// where a failed hand-over is logged. Actions take this rather than the request.
+struct Listeners {
+    framework::broadcast::Publisher& publisher;
+    std::string exclude_socket_id;
+    std::function<void(std::string_view)> log;
+};
+
+// Every screen but the requester's (X-Socket-ID), logging to the application log.
+[[nodiscard]] Listeners listeners_of(const framework::http::Context& context);
+
+void announce(bilumo::framework::database::Transaction& transaction, const Listeners& listeners,
+              OrderEvent event);
+
 // The same with the publisher and the excluded socket given directly.
 void announce(bilumo::framework::database::Transaction& transaction,
               framework::broadcast::Publisher& publisher, OrderEvent event,

@@ -1,19 +1,14 @@
 #include "app/events/announce.hpp"
 
 #include "framework/database/testing.hpp"
-#include "framework/http/server.hpp"
+#include "tests/support/recording_broadcast.hpp"
 
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 
-#include <mutex>
-#include <thread>
-
 namespace bilumo::app::events {
 namespace {
-
-namespace http = framework::http;
 
 TEST(OrderEvents, NamesChannelsAndPayloads) {
     struct Case {
@@ -35,43 +30,8 @@ TEST(OrderEvents, NamesChannelsAndPayloads) {
     }
 }
 
-// A stand-in broadcast server that records what publishers send it.
-class RecordingBroadcastServer {
-    static http::ServerOptions loopback() {
-        http::ServerOptions options;
-        options.address = "127.0.0.1";
-        return options;
-    }
-
-  public:
-    RecordingBroadcastServer()
-        : server_(loopback(), [this](http::Request& request) {
-              std::lock_guard lock(mutex_);
-              bodies_.push_back(request.body);
-              return http::Response::text(200, "{}", "application/json");
-          }) {
-        EXPECT_TRUE(server_.listen());
-        thread_ = std::thread([this] { server_.run(); });
-    }
-    ~RecordingBroadcastServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::uint16_t port() const { return server_.port(); }
-    std::vector<std::string> bodies() {
-        std::lock_guard lock(mutex_);
-        return bodies_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::string> bodies_;
-    http::Server server_;
-    std::thread thread_;
-};
-
 TEST(Announce, DeliversOnlyAfterCommitAndExcludesTheSender) {
-    RecordingBroadcastServer broadcast;
+    tests::RecordingBroadcastServer broadcast;
     framework::broadcast::PublisherOptions options;
     options.port = broadcast.port();
     options.application = {"bilumo", "bilumo", "secret"};

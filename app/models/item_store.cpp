@@ -315,6 +315,25 @@ Result<std::vector<Item>> menu_list_items(bilumo::framework::database::Connectio
     return items;
 }
 
+Result<std::vector<Item>> orderable_items(bilumo::framework::database::Connection& connection,
+                                          std::int64_t business_id, std::int64_t outlet_id,
+                                          std::span<const std::int64_t> ids) {
+    auto items = ss::query_all(connection,
+                               "SELECT " + item_columns() +
+                                   " FROM items WHERE items.business_id = ? AND items.is_active = 1"
+                                   " AND items.id IN (SELECT value FROM json_each(?))",
+                               map_item, business_id, ss::id_array(ids));
+    if (!items) return items.error();
+    if (auto loaded = load_variants(connection, *items); !loaded) return loaded.error();
+    if (auto loaded = load_modifier_groups(connection, *items, true); !loaded) {
+        return loaded.error();
+    }
+    auto sold_out = sold_out_item_ids(connection, outlet_id);
+    if (!sold_out) return sold_out.error();
+    mark_sold_out(*items, *sold_out);
+    return items;
+}
+
 Result<std::optional<Item>> editor_item(bilumo::framework::database::Connection& connection,
                                         std::int64_t business_id, std::int64_t id) {
     auto found = find_item_of_business(connection, business_id, id);

@@ -100,6 +100,12 @@ count_business_modifier_groups(bilumo::framework::database::Connection& connecti
 [[nodiscard]] Result<std::vector<Item>>
 menu_list_items(bilumo::framework::database::Connection& connection, std::int64_t business_id,
                 std::int64_t outlet_id);
+// The business's active items among `ids`, for pricing an order: each with its ordered variants,
+// its groups in link order with their ordered options, and `sold_out` for the outlet. A fixed
+// number of queries, however many lines the order has.
+[[nodiscard]] Result<std::vector<Item>>
+orderable_items(bilumo::framework::database::Connection& connection, std::int64_t business_id,
+                std::int64_t outlet_id, std::span<const std::int64_t> ids);
 // An item of the business with its ordered variants and groups (without options), for the
 // editor; none when the business has no such item.
 [[nodiscard]] Result<std::optional<Item>>

@@ -241,4 +241,32 @@ Result<Order> insert_order(bilumo::framework::database::Transaction& transaction
                                 map_order);
 }
 
+Result<bool> mark_order_paid(bilumo::framework::database::Transaction& transaction,
+                             std::int64_t order_id, PaymentStatus status, std::int64_t total) {
+    auto& connection = transaction.connection();
+    auto updated = connection.run(
+        "UPDATE orders SET payment_status = ?, paid_at = ?, updated_at = ?"
+        " WHERE id = ? AND payment_status = 'unpaid' AND status <> 'cancelled'"
+        " AND total = ?",
+        to_string(status), transaction.now_text(), transaction.now_text(), order_id, total);
+    if (!updated) return updated.error();
+    return connection.changes() > 0;
+}
+
+Result<std::optional<Order>>
+update_open_order_figures(bilumo::framework::database::Transaction& transaction,
+                          const Order& order) {
+    return ss::query_one(
+        transaction.connection(),
+        "UPDATE orders SET subtotal = ?, discount_amount = ?, service_charge_amount = ?,"
+        " tax_amount = ?, total = ?, status = ?, completed_at = ?, updated_at = ?"
+        " WHERE id = ? AND payment_status = 'unpaid' AND status <> 'cancelled' RETURNING " +
+            order_columns(),
+        map_order, order.subtotal, order.discount_amount, order.service_charge_amount,
+        order.tax_amount, order.total, to_string(order.status),
+        order.completed_at ? std::optional<std::string>(time::to_stored(*order.completed_at))
+                           : std::nullopt,
+        transaction.now_text(), order.id);
+}
+
 } // namespace bilumo::app::models

@@ -43,4 +43,19 @@ find_outlet_order_with_details(bilumo::framework::database::Connection& connecti
 [[nodiscard]] Result<Order> insert_order(bilumo::framework::database::Transaction& transaction,
                                          const Order& order);
 
+// Marks the order paid (or whatever `status` the payments derive) at the transaction's time, only
+// while it is still unpaid, not cancelled, and its total is still `total` in the database: false
+// when another payment, a cancellation or a new round got there first.
+[[nodiscard]] Result<bool> mark_order_paid(bilumo::framework::database::Transaction& transaction,
+                                           std::int64_t order_id, PaymentStatus status,
+                                           std::int64_t total);
+
+// Writes the figures and status a new round changes (subtotal, discount_amount,
+// service_charge_amount, tax_amount, total, status, completed_at) with updated_at at the
+// transaction's time, only while the order is still unpaid and not cancelled in the database.
+// Returns the stored row, without relations; none when the order is gone or no longer open.
+[[nodiscard]] Result<std::optional<Order>>
+update_open_order_figures(bilumo::framework::database::Transaction& transaction,
+                          const Order& order);
+
 } // namespace bilumo::app::models
