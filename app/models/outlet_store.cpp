@@ -74,6 +74,24 @@ Result<std::optional<Outlet>> find_outlet(bilumo::framework::database::Connectio
                          map_outlet, id);
 }
 
+Result<std::optional<Outlet>>
+find_outlet_of_business(bilumo::framework::database::Connection& connection,
+                        std::int64_t business_id, std::int64_t id) {
+    return ss::query_one(connection,
+                         "SELECT " + outlet_columns() +
+                             " FROM outlets WHERE outlets.id = ? AND outlets.business_id = ?",
+                         map_outlet, id, business_id);
+}
+
+Result<std::vector<Outlet>> outlets_of_business(bilumo::framework::database::Connection& connection,
+                                                std::int64_t business_id) {
+    return ss::query_all(connection,
+                         "SELECT " + outlet_columns() +
+                             " FROM outlets WHERE outlets.business_id = ?"
+                             " ORDER BY outlets.is_active DESC, outlets.name, outlets.id",
+                         map_outlet, business_id);
+}
+
 Result<Outlet> insert_outlet(bilumo::framework::database::Transaction& transaction,
                              const Outlet& outlet) {
     ss::Columns columns;

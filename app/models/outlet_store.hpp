@@ -22,6 +22,15 @@ namespace bilumo::app::models {
 [[nodiscard]] Result<std::optional<Outlet>>
 find_outlet(bilumo::framework::database::Connection& connection, std::int64_t id);
 
+// The outlet with that id when it belongs to the business (active or not); none otherwise.
+[[nodiscard]] Result<std::optional<Outlet>>
+find_outlet_of_business(bilumo::framework::database::Connection& connection,
+                        std::int64_t business_id, std::int64_t id);
+
+// Every outlet of the business, inactive ones included: active first, then by name, then id.
+[[nodiscard]] Result<std::vector<Outlet>>
+outlets_of_business(bilumo::framework::database::Connection& connection, std::int64_t business_id);
+
 // Inserts with both timestamps at the transaction's time. Zero or empty "column default" fields
 // (address, timezone, tax name, both rates, first order number, receipt footer) take the schema's
 // default, so first_order_number 0 is stored as 1. Returns the row as stored.

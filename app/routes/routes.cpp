@@ -13,6 +13,7 @@
 #include "app/middleware/entry.hpp"
 #include "app/routes/menu_routes.hpp"
 #include "app/routes/order_routes.hpp"
+#include "app/routes/settings_routes.hpp"
 #include "app/middleware/workspace.hpp"
 #include "framework/auth/access.hpp"
 #include "framework/page/render.hpp"
@@ -63,6 +64,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
                 w.get("/home", h::home::index, "home");
                 w.put("/active-outlet", h::activeoutlet::update, "active-outlet");
                 w.get("/settings", h::settings::index, "settings");
+                settings_routes(w);
                 order_routes(w);
                 w.get("/settings/connect", h::wifi::show, "settings.connect");
                 w.get("/settings/sources", h::ordersources::index, "settings.sources");
