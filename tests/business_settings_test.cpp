@@ -1,5 +1,6 @@
 // The business profile and logo through the real HTTP stack: the page, saving with its rules,
 // uploading, replacing and removing the logo, and who may do it.
+#include "tests/support/multipart.hpp"
 #include "tests/support/shop.hpp"
 #include "tests/support/test_app.hpp"
 #include "tests/support/test_browser.hpp"
@@ -23,13 +24,9 @@ using app::models::Role;
 const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + "a tiny png";
 const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "a tiny jpeg";
 constexpr std::size_t kLogoLimit = 4096 * 1024;
-const std::string kBoundary = "----bilumoLogoBoundary";
-
-// The logo form as the browser's FormData sends it: one file part, possibly empty.
+// The logo form: one file part, possibly empty.
 std::string logo_body(const std::string& file_name, const std::string& bytes) {
-    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"logo\"; filename=\"" +
-           file_name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" +
-           kBoundary + "--\r\n";
+    return Multipart().file("logo", file_name, bytes, "application/octet-stream").body();
 }
 
 class BusinessSettingsTest : public ::testing::Test {
@@ -37,7 +34,7 @@ class BusinessSettingsTest : public ::testing::Test {
     BrowserResponse upload(const std::string& file_name, const std::string& bytes,
                            bool follow = false) {
         return shop_.owner().send("POST", "/settings/business/logo", logo_body(file_name, bytes),
-                                  "multipart/form-data; boundary=" + kBoundary, {.follow = follow});
+                                  Multipart::content_type(), {.follow = follow});
     }
     json::object business_prop() {
         auto page = shop_.owner().visit("/settings/business");
@@ -200,7 +197,7 @@ TEST_F(BusinessSettingsTest, OnlyOwnersMayChangeTheBusiness) {
     EXPECT_EQ(manager->put("/settings/business", body).status, 403);
     EXPECT_EQ(manager
                   ->send("POST", "/settings/business/logo", logo_body("logo.jpg", kJpeg),
-                         "multipart/form-data; boundary=" + kBoundary)
+                         Multipart::content_type())
                   .status,
               403);
     EXPECT_EQ(manager->delete_("/settings/business/logo").status, 403);

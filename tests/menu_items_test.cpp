@@ -7,6 +7,7 @@
 #include "app/models/user_store.hpp"
 #include "framework/auth/password.hpp"
 #include "framework/database/transaction.hpp"
+#include "tests/support/multipart.hpp"
 #include "tests/support/test_app.hpp"
 #include "tests/support/test_browser.hpp"
 
@@ -32,31 +33,6 @@ using app::models::Role;
 
 const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "a tiny jpeg";
 constexpr std::size_t kPhotoLimit = 4096 * 1024;
-
-// A multipart body as the editor's FormData sends it.
-class Multipart {
-  public:
-    Multipart& field(const std::string& name, const std::string& value) {
-        body_ += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-                 "\"\r\n\r\n" + value + "\r\n";
-        return *this;
-    }
-    Multipart& file(const std::string& name, const std::string& file_name, const std::string& bytes,
-                    const std::string& type = "image/jpeg") {
-        body_ += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-                 "\"; filename=\"" + file_name + "\"\r\nContent-Type: " + type + "\r\n\r\n" +
-                 bytes + "\r\n";
-        return *this;
-    }
-    [[nodiscard]] std::string body() const { return body_ + "--" + kBoundary + "--\r\n"; }
-    [[nodiscard]] static std::string content_type() {
-        return "multipart/form-data; boundary=" + kBoundary;
-    }
-
-  private:
-    inline static const std::string kBoundary = "----bilumoTestBoundary7MA4YWxk";
-    std::string body_;
-};
 
 class MenuItemsTest : public ::testing::Test {
   protected:

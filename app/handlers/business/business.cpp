@@ -12,7 +12,6 @@
 #include "framework/http/body.hpp"
 #include "framework/page/middleware.hpp"
 #include "framework/page/render.hpp"
-#include "framework/storage/image_type.hpp"
 #include "framework/validation/prepare.hpp"
 #include "framework/validation/rules.hpp"
 
@@ -27,9 +26,6 @@ namespace errors = support::errors;
 using models::Permission;
 
 namespace {
-
-// The same limit as item photos: both are shown on receipts and small screens.
-constexpr std::size_t kMaxLogoBytes = 4096 * 1024;
 
 v::RuleSet profile_rules() {
     v::RuleSet rules;
@@ -58,13 +54,11 @@ Result<LogoForm> read_logo(http::Context& context) {
         form.errors["logo"] = errors::kInvalidPhoto;
         return form;
     }
-    auto type = framework::storage::detect_image_type(file->bytes);
-    if (!type) {
-        form.errors["logo"] = errors::kInvalidPhoto;
-    } else if (file->bytes.size() > kMaxLogoBytes) {
-        form.errors["logo"] = errors::kPhotoTooLarge;
+    auto logo = photos::checked_image(*file);
+    if (!logo) {
+        form.errors["logo"] = logo.error().code;
     } else {
-        form.logo = actions::PhotoUpload{std::string(type->extension), file->bytes};
+        form.logo = std::move(*logo);
     }
     return form;
 }

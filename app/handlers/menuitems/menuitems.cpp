@@ -14,7 +14,6 @@
 #include "framework/http/body.hpp"
 #include "framework/page/middleware.hpp"
 #include "framework/page/render.hpp"
-#include "framework/storage/image_type.hpp"
 #include "framework/validation/prepare.hpp"
 #include "framework/validation/rules.hpp"
 
@@ -31,7 +30,6 @@ using models::Permission;
 namespace {
 
 constexpr std::int64_t kMaxPrice = 10'000'000'000;
-constexpr std::size_t kMaxPhotoBytes = 4096 * 1024;
 
 std::vector<v::Rule> price_rules() {
     return {v::required(errors::kInvalidPrice), v::integer(errors::kInvalidPrice),
@@ -94,13 +92,11 @@ Result<Form> read_form(http::Context& context) {
     Form form;
     if (!valid) form.errors = valid.error().fields;
     if (const auto* file = sent_photo(*body)) {
-        auto type = framework::storage::detect_image_type(file->bytes);
-        if (!type) {
-            form.errors["photo"] = errors::kInvalidPhoto;
-        } else if (file->bytes.size() > kMaxPhotoBytes) {
-            form.errors["photo"] = errors::kPhotoTooLarge;
+        auto photo = photos::checked_image(*file);
+        if (!photo) {
+            form.errors["photo"] = photo.error().code;
         } else {
-            form.item.photo = actions::PhotoUpload{std::string(type->extension), file->bytes};
+            form.item.photo = std::move(*photo);
         }
     }
     if (!form.errors.empty()) return form;

@@ -4,6 +4,7 @@
 #include "app/support/errors/codes.hpp"
 #include "framework/http/router.hpp"
 #include "framework/http/static_files.hpp"
+#include "framework/storage/image_type.hpp"
 
 #include <boost/json.hpp>
 
@@ -43,6 +44,15 @@ http::Response show(http::Context& context) {
     }
     app.log.error("serving a stored file: " + served.error().message());
     return http::Response::text(500, R"({"message":"Server Error"})", "application/json");
+}
+
+Result<actions::PhotoUpload> checked_image(const http::UploadedFile& file) {
+    auto type = storage::detect_image_type(file.bytes);
+    if (!type) return Failure::refused({}, std::string(support::errors::kInvalidPhoto));
+    if (file.bytes.size() > kMaxImageBytes) {
+        return Failure::refused({}, std::string(support::errors::kPhotoTooLarge));
+    }
+    return actions::PhotoUpload{std::string(type->extension), file.bytes};
 }
 
 } // namespace bilumo::app::handlers::photos
