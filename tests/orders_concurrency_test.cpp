@@ -10,6 +10,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
@@ -97,8 +98,12 @@ TEST_P(RushHourTest, SixteenTerminalsPlacingAtOnceLoseAndDoubleNothing) {
     EXPECT_EQ(shop_.number("SELECT COUNT(*) FROM order_events"), placed.load());
     EXPECT_EQ(shop_.number("SELECT COUNT(*) FROM orders WHERE total <> 27000"), 0);
     if (GetParam()) {
-        EXPECT_EQ(shop_.number("SELECT COUNT(*) FROM orders WHERE number NOT BETWEEN 100 AND 999"),
-                  0);
+        // Three digits until all 900 are taken, then four.
+        const std::int64_t short_ones = std::min<std::int64_t>(placed.load(), 900);
+        EXPECT_EQ(shop_.number("SELECT COUNT(*) FROM orders WHERE number BETWEEN 100 AND 999"),
+                  short_ones);
+        EXPECT_EQ(shop_.number("SELECT COUNT(*) FROM orders WHERE number BETWEEN 1000 AND 9999"),
+                  placed.load() - short_ones);
     } else {
         EXPECT_EQ(shop_.number("SELECT MAX(number) FROM orders"), placed.load());
     }

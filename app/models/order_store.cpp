@@ -106,25 +106,30 @@ auto map_order = [](const bilumo::framework::database::Statement& row) {
     return order_from_row(row);
 };
 
-// Fills one has-many member of each order from rows already in the wanted order.
-template <class Child, class Member>
-void distribute(std::span<Order> orders, std::vector<Child>& children, Member member) {
+// Reads one child table for all `orders` in one statement (rows already in the wanted order) and
+// hands each order its own rows, in that order.
+template <class Map, class Member>
+Result<void> load_children(bilumo::framework::database::Connection& connection,
+                           std::span<Order> orders, const std::string& columns,
+                           std::string_view table, std::string_view order_by, Map map,
+                           Member member) {
+    if (orders.empty()) return {};
+    std::vector<std::int64_t> ids;
+    ids.reserve(orders.size());
+    for (const Order& order : orders) ids.push_back(order.id);
+    const std::string sql =
+        "SELECT " + columns + " FROM " + std::string(table) + " WHERE " + std::string(table) +
+        ".order_id IN (SELECT value FROM json_each(?)) ORDER BY " + std::string(order_by);
+    auto children = ss::query_all(connection, sql, map, ss::id_array(ids));
+    if (!children) return children.error();
+    using Child = typename std::remove_cvref_t<decltype(*children)>::value_type;
     std::unordered_map<std::int64_t, std::vector<Child>> by_order;
-    for (Child& child : children) by_order[child.order_id].push_back(std::move(child));
+    for (Child& child : *children) by_order[child.order_id].push_back(std::move(child));
     for (Order& order : orders) {
         auto found = by_order.find(order.id);
         (order.*member) = found == by_order.end() ? std::vector<Child>{} : std::move(found->second);
     }
-}
-
-template <class Map>
-auto children_of(bilumo::framework::database::Connection& connection, const std::string& columns,
-                 std::string_view table, std::string_view order_by, const std::string& ids,
-                 Map map) {
-    std::string sql =
-        "SELECT " + columns + " FROM " + std::string(table) + " WHERE " + std::string(table) +
-        ".order_id IN (SELECT value FROM json_each(?)) ORDER BY " + std::string(order_by);
-    return ss::query_all(connection, sql, map, ids);
+    return {};
 }
 
 } // namespace
@@ -158,39 +163,46 @@ find_outlet_order_with_details(bilumo::framework::database::Connection& connecti
     return order;
 }
 
+Result<void> load_rounds(bilumo::framework::database::Connection& connection,
+                         std::span<Order> orders) {
+    return load_children(
+        connection, orders, order_round_columns(), "order_rounds",
+        "order_rounds.number, order_rounds.id",
+        [](const bilumo::framework::database::Statement& row) { return order_round_from_row(row); },
+        &Order::rounds);
+}
+
+Result<void> load_items(bilumo::framework::database::Connection& connection,
+                        std::span<Order> orders) {
+    return load_children(
+        connection, orders, order_item_columns(), "order_items",
+        "order_items.round, order_items.id",
+        [](const bilumo::framework::database::Statement& row) { return order_item_from_row(row); },
+        &Order::items);
+}
+
+Result<void> load_payments(bilumo::framework::database::Connection& connection,
+                           std::span<Order> orders) {
+    return load_children(
+        connection, orders, payment_columns(), "payments", "payments.id",
+        [](const bilumo::framework::database::Statement& row) { return payment_from_row(row); },
+        &Order::payments);
+}
+
+Result<void> load_events(bilumo::framework::database::Connection& connection,
+                         std::span<Order> orders) {
+    return load_children(
+        connection, orders, order_event_columns(), "order_events", "order_events.id",
+        [](const bilumo::framework::database::Statement& row) { return order_event_from_row(row); },
+        &Order::events);
+}
+
 Result<void> load_details(bilumo::framework::database::Connection& connection,
                           std::span<Order> orders) {
-    if (orders.empty()) return {};
-    std::vector<std::int64_t> order_ids;
-    order_ids.reserve(orders.size());
-    for (const Order& order : orders) order_ids.push_back(order.id);
-    const std::string ids = ss::id_array(order_ids);
-
-    auto rounds = children_of(connection, order_round_columns(), "order_rounds",
-                              "order_rounds.number, order_rounds.id", ids,
-                              [](const bilumo::framework::database::Statement& row) {
-                                  return order_round_from_row(row);
-                              });
-    if (!rounds) return rounds.error();
-    auto items = children_of(
-        connection, order_item_columns(), "order_items", "order_items.round, order_items.id", ids,
-        [](const bilumo::framework::database::Statement& row) { return order_item_from_row(row); });
-    if (!items) return items.error();
-    auto payments = children_of(
-        connection, payment_columns(), "payments", "payments.id", ids,
-        [](const bilumo::framework::database::Statement& row) { return payment_from_row(row); });
-    if (!payments) return payments.error();
-    auto events = children_of(connection, order_event_columns(), "order_events", "order_events.id",
-                              ids, [](const bilumo::framework::database::Statement& row) {
-                                  return order_event_from_row(row);
-                              });
-    if (!events) return events.error();
-
-    distribute(orders, *rounds, &Order::rounds);
-    distribute(orders, *items, &Order::items);
-    distribute(orders, *payments, &Order::payments);
-    distribute(orders, *events, &Order::events);
-    return {};
+    if (auto loaded = load_rounds(connection, orders); !loaded) return loaded;
+    if (auto loaded = load_items(connection, orders); !loaded) return loaded;
+    if (auto loaded = load_payments(connection, orders); !loaded) return loaded;
+    return load_events(connection, orders);
 }
 
 Result<Order> insert_order(bilumo::framework::database::Transaction& transaction,

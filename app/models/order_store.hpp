@@ -31,8 +31,18 @@ find_order_with_details(bilumo::framework::database::Connection& connection, std
 find_outlet_order_with_details(bilumo::framework::database::Connection& connection,
                                std::int64_t outlet_id, std::int64_t id);
 
-// Loads the details of every order, one query per child table: rounds by number, items by round
+// Each loads one child relation of every order in one query: rounds by number, items by round
 // then id, payments by id, events by id.
+[[nodiscard]] Result<void> load_rounds(bilumo::framework::database::Connection& connection,
+                                       std::span<Order> orders);
+[[nodiscard]] Result<void> load_items(bilumo::framework::database::Connection& connection,
+                                      std::span<Order> orders);
+[[nodiscard]] Result<void> load_payments(bilumo::framework::database::Connection& connection,
+                                         std::span<Order> orders);
+[[nodiscard]] Result<void> load_events(bilumo::framework::database::Connection& connection,
+                                       std::span<Order> orders);
+
+// Loads the details of every order: all four relations above, one query each.
 [[nodiscard]] Result<void> load_details(bilumo::framework::database::Connection& connection,
                                         std::span<Order> orders);
 

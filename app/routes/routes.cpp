@@ -12,6 +12,7 @@
 #include "app/handlers/wifi/wifi.hpp"
 #include "app/middleware/entry.hpp"
 #include "app/routes/menu_routes.hpp"
+#include "app/routes/order_page_routes.hpp"
 #include "app/routes/order_routes.hpp"
 #include "app/routes/settings_routes.hpp"
 #include "app/middleware/workspace.hpp"
@@ -48,6 +49,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
     r.group(std::move(web), [](http::Group& g) {
         // public
         g.put("/locale", h::locales::update, "locale");
+        receipt_routes(g);
         g.post("/broadcasting/auth", h::broadcasting::authorize);
 
         g.group({framework::auth::redirect_if_signed_in("/home")}, [](http::Group& guest) {
@@ -66,6 +68,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
                 w.get("/settings", h::settings::index, "settings");
                 settings_routes(w);
                 order_routes(w);
+                order_page_routes(w);
                 w.get("/settings/connect", h::wifi::show, "settings.connect");
                 w.get("/settings/sources", h::ordersources::index, "settings.sources");
                 w.post("/settings/sources", h::ordersources::store);
