@@ -43,4 +43,14 @@ Result<OrderRound> insert_order_round(bilumo::framework::database::Transaction& 
                                 });
 }
 
+Result<bool> move_order_round(bilumo::framework::database::Transaction& transaction,
+                              std::int64_t round_id, OrderStatus from, OrderStatus to) {
+    auto& connection = transaction.connection();
+    auto updated = connection.run(
+        "UPDATE order_rounds SET status = ?, updated_at = ? WHERE id = ? AND status = ?",
+        to_string(to), transaction.now_text(), round_id, to_string(from));
+    if (!updated) return updated.error();
+    return connection.changes() > 0;
+}
+
 } // namespace bilumo::app::models

@@ -281,4 +281,48 @@ update_open_order_figures(bilumo::framework::database::Transaction& transaction,
         transaction.now_text(), order.id);
 }
 
+Result<std::optional<Order>>
+update_order_status(bilumo::framework::database::Transaction& transaction, std::int64_t order_id,
+                    OrderStatus status, std::optional<time::TimePoint> completed_at) {
+    ss::Columns columns;
+    columns.set("status", to_string(status))
+        .set("completed_at", completed_at)
+        .set("updated_at", transaction.now_text());
+    return ss::update_returning(transaction.connection(), "orders", order_id, columns,
+                                order_columns(), map_order);
+}
+
+Result<bool> cancel_order_if(bilumo::framework::database::Transaction& transaction,
+                             std::int64_t order_id, OrderStatus expected, const std::string& reason,
+                             PaymentStatus payment_status) {
+    auto& connection = transaction.connection();
+    auto updated = connection.run(
+        "UPDATE orders SET status = 'cancelled', cancel_reason = ?, cancelled_at = ?,"
+        " payment_status = ?, updated_at = ? WHERE id = ? AND status = ?",
+        reason, transaction.now_text(), to_string(payment_status), transaction.now_text(), order_id,
+        to_string(expected));
+    if (!updated) return updated.error();
+    return connection.changes() > 0;
+}
+
+Result<std::optional<Order>>
+update_order_contact(bilumo::framework::database::Transaction& transaction, const Order& current,
+                     const Order& changed) {
+    ss::Columns columns;
+    auto set_if_changed = [&columns](std::string_view column,
+                                     const std::optional<std::string>& before,
+                                     const std::optional<std::string>& after) {
+        if (before != after) columns.set(column, after);
+    };
+    set_if_changed("customer_name", current.customer_name, changed.customer_name);
+    set_if_changed("customer_whatsapp", current.customer_whatsapp, changed.customer_whatsapp);
+    set_if_changed("delivery_ref", current.delivery_ref, changed.delivery_ref);
+    set_if_changed("driver_name", current.driver_name, changed.driver_name);
+    set_if_changed("driver_plate", current.driver_plate, changed.driver_plate);
+    if (columns.values().empty()) return find_order(transaction.connection(), current.id);
+    columns.set("updated_at", transaction.now_text());
+    return ss::update_returning(transaction.connection(), "orders", current.id, columns,
+                                order_columns(), map_order);
+}
+
 } // namespace bilumo::app::models

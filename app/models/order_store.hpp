@@ -68,4 +68,25 @@ find_outlet_order_with_details(bilumo::framework::database::Connection& connecti
 update_open_order_figures(bilumo::framework::database::Transaction& transaction,
                           const Order& order);
 
+// Writes the status that moving a round gives the order, and its completed_at, with updated_at at
+// the transaction's time. Returns the stored row, without relations; none when missing.
+[[nodiscard]] Result<std::optional<Order>>
+update_order_status(bilumo::framework::database::Transaction& transaction, std::int64_t order_id,
+                    OrderStatus status, std::optional<time::TimePoint> completed_at);
+
+// Cancels the order at the transaction's time (status, cancel_reason, cancelled_at, and the
+// payment status its refunded payments give it), only while its stored status is still
+// `expected`: false when it is not (another terminal changed it first) or the order is missing.
+[[nodiscard]] Result<bool> cancel_order_if(bilumo::framework::database::Transaction& transaction,
+                                           std::int64_t order_id, OrderStatus expected,
+                                           const std::string& reason, PaymentStatus payment_status);
+
+// Writes those customer and delivery columns (customer_name, customer_whatsapp, delivery_ref,
+// driver_name, driver_plate) whose value in `changed` differs from `current`, with updated_at at
+// the transaction's time; writes nothing when none differs. Returns the order as stored after,
+// without relations; none when missing.
+[[nodiscard]] Result<std::optional<Order>>
+update_order_contact(bilumo::framework::database::Transaction& transaction, const Order& current,
+                     const Order& changed);
+
 } // namespace bilumo::app::models

@@ -56,4 +56,15 @@ Result<Payment> insert_payment(bilumo::framework::database::Transaction& transac
         [](const bilumo::framework::database::Statement& row) { return payment_from_row(row); });
 }
 
+Result<std::int64_t>
+refund_succeeded_payments(bilumo::framework::database::Transaction& transaction,
+                          std::int64_t order_id) {
+    auto& connection = transaction.connection();
+    auto updated = connection.run("UPDATE payments SET status = 'refunded', updated_at = ?"
+                                  " WHERE order_id = ? AND status = 'succeeded'",
+                                  transaction.now_text(), order_id);
+    if (!updated) return updated.error();
+    return connection.changes();
+}
+
 } // namespace bilumo::app::models

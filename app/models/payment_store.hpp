@@ -5,6 +5,7 @@
 #include "framework/database/transaction.hpp"
 #include "framework/result.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace bilumo::app::models {
@@ -18,5 +19,11 @@ namespace bilumo::app::models {
 // default "manual". Returns the stored row.
 [[nodiscard]] Result<Payment> insert_payment(bilumo::framework::database::Transaction& transaction,
                                              const Payment& payment);
+
+// Marks every `succeeded` payment of the order `refunded` at the transaction's time (a record
+// only; no money moves). Returns how many were marked.
+[[nodiscard]] Result<std::int64_t>
+refund_succeeded_payments(bilumo::framework::database::Transaction& transaction,
+                          std::int64_t order_id);
 
 } // namespace bilumo::app::models

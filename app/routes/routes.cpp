@@ -12,6 +12,7 @@
 #include "app/handlers/wifi/wifi.hpp"
 #include "app/middleware/entry.hpp"
 #include "app/routes/menu_routes.hpp"
+#include "app/routes/order_change_routes.hpp"
 #include "app/routes/order_page_routes.hpp"
 #include "app/routes/order_routes.hpp"
 #include "app/routes/settings_routes.hpp"
@@ -69,6 +70,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
                 settings_routes(w);
                 order_routes(w);
                 order_page_routes(w);
+                order_change_routes(w);
                 w.get("/settings/connect", h::wifi::show, "settings.connect");
                 w.get("/settings/sources", h::ordersources::index, "settings.sources");
                 w.post("/settings/sources", h::ordersources::store);
