@@ -153,4 +153,92 @@ Result<std::vector<User>> terminal_staff(bilumo::framework::database::Connection
     return staff;
 }
 
+Result<std::vector<User>> users_of_business(bilumo::framework::database::Connection& connection,
+                                            std::int64_t business_id) {
+    return ss::query_all(connection,
+                         "SELECT " + user_columns() +
+                             " FROM users WHERE users.business_id = ? ORDER BY users.id",
+                         map_user, business_id);
+}
+
+Result<std::map<std::int64_t, std::vector<std::int64_t>>>
+outlet_links_of_business(bilumo::framework::database::Connection& connection,
+                         std::int64_t business_id) {
+    struct Link {
+        std::int64_t user_id;
+        std::int64_t outlet_id;
+    };
+    auto links = ss::query_all(
+        connection,
+        "SELECT outlet_user.user_id, outlet_user.outlet_id FROM outlet_user"
+        " JOIN users ON users.id = outlet_user.user_id WHERE users.business_id = ?"
+        " ORDER BY outlet_user.user_id, outlet_user.outlet_id",
+        [](const bilumo::framework::database::Statement& row) -> Result<Link> {
+            return Link{row.column_int64(0), row.column_int64(1)};
+        },
+        business_id);
+    if (!links) return links.error();
+    std::map<std::int64_t, std::vector<std::int64_t>> by_user;
+    for (const Link& link : *links) by_user[link.user_id].push_back(link.outlet_id);
+    return by_user;
+}
+
+namespace {
+
+Result<std::int64_t> count_of(bilumo::framework::database::Connection& connection,
+                              std::string_view sql, const auto&... args) {
+    auto count = ss::query_one(
+        connection, sql,
+        [](const bilumo::framework::database::Statement& row) -> Result<std::int64_t> {
+            return row.column_int64(0);
+        },
+        args...);
+    if (!count) return count.error();
+    return count->value_or(0);
+}
+
+} // namespace
+
+Result<bool> has_other_active_owner(bilumo::framework::database::Connection& connection,
+                                    std::int64_t business_id, std::int64_t except_user_id) {
+    auto owners = count_of(connection,
+                           "SELECT COUNT(*) FROM users WHERE business_id = ? AND role = 'owner'"
+                           " AND is_active = 1 AND id <> ?",
+                           business_id, except_user_id);
+    if (!owners) return owners.error();
+    return *owners > 0;
+}
+
+Result<std::int64_t> count_outlets_of_business(bilumo::framework::database::Connection& connection,
+                                               std::int64_t business_id,
+                                               std::span<const std::int64_t> outlet_ids) {
+    return count_of(connection,
+                    "SELECT COUNT(*) FROM outlets WHERE business_id = ?"
+                    " AND id IN (SELECT value FROM json_each(?))",
+                    business_id, ss::id_array(outlet_ids));
+}
+
+Result<void> replace_user_outlets(bilumo::framework::database::Transaction& transaction,
+                                  std::int64_t user_id, std::span<const std::int64_t> outlet_ids) {
+    auto& connection = transaction.connection();
+    if (auto removed = connection.run("DELETE FROM outlet_user WHERE user_id = ?", user_id);
+        !removed) {
+        return removed.error();
+    }
+    if (outlet_ids.empty()) return {};
+    return connection.run("INSERT OR IGNORE INTO outlet_user (outlet_id, user_id)"
+                          " SELECT value, ? FROM json_each(?)",
+                          user_id, ss::id_array(outlet_ids));
+}
+
+Result<void> end_user_sign_ins(bilumo::framework::database::Transaction& transaction,
+                               std::int64_t user_id) {
+    auto& connection = transaction.connection();
+    if (auto sessions = connection.run("DELETE FROM sessions WHERE user_id = ?", user_id);
+        !sessions) {
+        return sessions.error();
+    }
+    return connection.run("UPDATE users SET remember_token = NULL WHERE id = ?", user_id);
+}
+
 } // namespace bilumo::app::models

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <span>
 #include <vector>
 
 #include "app/models/user.hpp"
@@ -63,5 +65,35 @@ update_user(bilumo::framework::database::Transaction& transaction, const User& u
 [[nodiscard]] Result<std::vector<User>>
 terminal_staff(bilumo::framework::database::Connection& connection, std::int64_t business_id,
                std::int64_t outlet_id);
+
+// Every user of the business, active or not, by id.
+[[nodiscard]] Result<std::vector<User>>
+users_of_business(bilumo::framework::database::Connection& connection, std::int64_t business_id);
+
+// The outlet links of the business's users: user id → outlet ids, ascending. Users without links
+// are absent.
+[[nodiscard]] Result<std::map<std::int64_t, std::vector<std::int64_t>>>
+outlet_links_of_business(bilumo::framework::database::Connection& connection,
+                         std::int64_t business_id);
+
+// Whether the business has an active owner other than `except_user_id`.
+[[nodiscard]] Result<bool>
+has_other_active_owner(bilumo::framework::database::Connection& connection,
+                       std::int64_t business_id, std::int64_t except_user_id);
+
+// How many of the ids (distinct) name outlets of the business, active or not.
+[[nodiscard]] Result<std::int64_t>
+count_outlets_of_business(bilumo::framework::database::Connection& connection,
+                          std::int64_t business_id, std::span<const std::int64_t> outlet_ids);
+
+// Makes the user's outlet links exactly `outlet_ids`.
+[[nodiscard]] Result<void>
+replace_user_outlets(bilumo::framework::database::Transaction& transaction, std::int64_t user_id,
+                     std::span<const std::int64_t> outlet_ids);
+
+// Ends every sign-in of the user: their stored sessions are deleted and the remember-me token
+// cleared, so neither comes back to life if the user is reactivated later.
+[[nodiscard]] Result<void> end_user_sign_ins(bilumo::framework::database::Transaction& transaction,
+                                             std::int64_t user_id);
 
 } // namespace bilumo::app::models

@@ -16,6 +16,7 @@
 #include "app/routes/order_page_routes.hpp"
 #include "app/routes/order_routes.hpp"
 #include "app/routes/settings_routes.hpp"
+#include "app/routes/staff_routes.hpp"
 #include "app/middleware/workspace.hpp"
 #include "framework/auth/access.hpp"
 #include "framework/page/render.hpp"
@@ -52,6 +53,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
         g.put("/locale", h::locales::update, "locale");
         receipt_routes(g);
         g.post("/broadcasting/auth", h::broadcasting::authorize);
+        staff_public_routes(g);
 
         g.group({framework::auth::redirect_if_signed_in("/home")}, [](http::Group& guest) {
             guest.get("/login", h::sessions::create, "login");
@@ -68,6 +70,7 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
                 w.put("/active-outlet", h::activeoutlet::update, "active-outlet");
                 w.get("/settings", h::settings::index, "settings");
                 settings_routes(w);
+                staff_routes(w);
                 order_routes(w);
                 order_page_routes(w);
                 order_change_routes(w);
