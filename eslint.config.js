@@ -19,6 +19,11 @@ export default defineConfig(
     languageOptions: { globals: globals.node },
   },
   {
+    // Browser tests run in Node and hand functions to the page.
+    files: ['e2e/**/*.mjs'],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+  {
     rules: {
       '@typescript-eslint/no-unused-vars': [
         'error',

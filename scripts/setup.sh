@@ -10,7 +10,7 @@ packages=(
   libutf8proc-dev libgtest-dev tzdata pkg-config ninja-build cmake g++ clang-format nodejs npm
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(chromium zbar-tools)
+  packages+=(chromium zbar-tools sqlite3 curl)
 fi
 
 missing=()

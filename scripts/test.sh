@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds client and server, and runs every check and test:
-# the check script, the C++ tests (also under AddressSanitizer + UBSan), and the client tests.
+# the check script, the C++ tests (also under AddressSanitizer + UBSan), the client tests and the
+# browser tests against the built server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,6 +15,7 @@ npm test --silent
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBILUMO_TESTS=ON >/dev/null
 ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
+bash scripts/e2e.sh build/bilumo
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DBILUMO_SANITIZE=ON -DBILUMO_TESTS=ON >/dev/null

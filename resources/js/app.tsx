@@ -2,9 +2,13 @@ import '@/css/app.css';
 
 import { createInertiaApp, type ResolvedComponent } from '@inertiajs/react';
 import type { ComponentType, ReactNode } from 'react';
+import { I18nextProvider } from 'react-i18next';
 import AppFrame from '@/components/frame/app-frame';
 import MarketingFrame from '@/components/frame/marketing-frame';
+import { ToastStack } from '@/components/ui/toast-stack';
 import { documentTitle } from '@/lib/document-title';
+import { i18n } from '@/lib/i18n';
+import { startShell } from '@/lib/shell';
 
 type PageModule = { default: ResolvedComponent };
 type Frame = ComponentType<{ children?: ReactNode }>;
@@ -39,10 +43,19 @@ const mountPoint = typeof document === 'undefined' ? null : document.getElementB
 
 // Tests import this module for the functions above; only a real page has the mount point.
 if (mountPoint) {
+  startShell();
   createInertiaApp({
     resolve: resolvePage,
     layout: frameFor,
     title: documentTitle,
     progress: { delay: 150, color: '#1f55eb' },
+    withApp: (app) => (
+      <I18nextProvider i18n={i18n}>
+        {app}
+        <ToastStack />
+        {/* Receipts printed through the browser's dialog are rendered here. */}
+        <div id="print-host" className="hidden print:block" />
+      </I18nextProvider>
+    ),
   }).catch((error: unknown) => showStartFailure(mountPoint, error));
 }

@@ -1,0 +1,58 @@
+import { CircleCheck, Info, CircleAlert, X } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { cn } from '@/lib/cn';
+import { type ToastTone, useToasts } from '@/stores/toasts';
+
+const tones: Record<ToastTone, { box: string; icon: typeof Info }> = {
+  success: { box: 'bg-emerald-600 text-white', icon: CircleCheck },
+  error: { box: 'bg-red-600 text-white', icon: CircleAlert },
+  info: { box: 'bg-slate-900 text-white dark:bg-slate-700', icon: Info },
+};
+
+export function ToastStack() {
+  const { t } = useTranslation();
+  const toasts = useToasts((state) => state.toasts);
+  const dismiss = useToasts((state) => state.dismiss);
+  const runAction = useToasts((state) => state.runAction);
+  return (
+    <div
+      aria-live="polite"
+      className="pointer-events-none fixed inset-x-0 bottom-20 z-[60] flex flex-col items-center gap-2 px-4 md:top-4 md:bottom-auto md:items-end print:hidden"
+    >
+      {toasts.map((toast) => {
+        const Icon = tones[toast.tone].icon;
+        return (
+          <div
+            key={toast.id}
+            role={toast.tone === 'error' ? 'alert' : 'status'}
+            data-tone={toast.tone}
+            className={cn(
+              'pointer-events-auto flex w-full max-w-sm items-center gap-3 rounded-2xl px-4 py-3 text-sm shadow-lg',
+              tones[toast.tone].box,
+            )}
+          >
+            <Icon className="size-5 shrink-0" aria-hidden="true" />
+            <p className="min-w-0 flex-1">{toast.text}</p>
+            {toast.action && (
+              <button
+                type="button"
+                onClick={() => runAction(toast.id)}
+                className="rounded-lg px-2 py-1 font-semibold underline-offset-2 hover:underline"
+              >
+                {toast.action.label}
+              </button>
+            )}
+            <button
+              type="button"
+              onClick={() => dismiss(toast.id)}
+              aria-label={t('toast.dismiss')}
+              className="-m-1 rounded-lg p-1 opacity-80 hover:opacity-100"
+            >
+              <X className="size-4" />
+            </button>
+          </div>
+        );
+      })}
+    </div>
+  );
+}

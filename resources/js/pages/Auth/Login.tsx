@@ -1,0 +1,111 @@
+import { Link, useForm } from '@inertiajs/react';
+import { Eye, EyeOff } from 'lucide-react';
+import { type FormEvent, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { AuthFrame } from '@/components/frame/auth-frame';
+import { Button } from '@/components/ui/button';
+import { Field, TextInput } from '@/components/ui/inputs';
+import { translateError } from '@/lib/i18n';
+
+type Props = {
+  /** A paired shared terminal; its PIN mode is a screen of its own, added separately. */
+  terminal: { name?: string; outlet?: string } | null;
+};
+
+export default function Login(_props: Props) {
+  const { t } = useTranslation('auth');
+  return (
+    <AuthFrame title={t('login.pageTitle')}>
+      <EmailForm />
+      <p className="mt-8 text-center text-sm text-slate-600 dark:text-slate-400">
+        {t('login.noAccount')}{' '}
+        <Link
+          href="/register"
+          className="font-semibold text-brand-600 hover:underline dark:text-brand-100"
+        >
+          {t('login.register')}
+        </Link>
+      </p>
+    </AuthFrame>
+  );
+}
+
+export function EmailForm() {
+  const { t } = useTranslation('auth');
+  const [showPassword, setShowPassword] = useState(false);
+  const form = useForm({ email: '', password: '', remember: true });
+  const ready = form.data.email.trim() !== '' && form.data.password !== '';
+  // One line for the whole form: which of the two was wrong is not told apart.
+  const error = translateError(form.errors.email || form.errors.password);
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (!ready || form.processing) return;
+    form.post('/login', { onFinish: () => form.reset('password') });
+  };
+
+  return (
+    <form onSubmit={submit} noValidate className="flex flex-col gap-5">
+      <div>
+        <h1 className="text-2xl font-bold tracking-tight">{t('login.title')}</h1>
+        <p className="mt-1 text-slate-600 dark:text-slate-400">{t('login.subtitle')}</p>
+      </div>
+      <Field label={t('login.email')}>
+        {({ id, invalid }) => (
+          <TextInput
+            id={id}
+            name="email"
+            type="email"
+            autoComplete="username"
+            inputMode="email"
+            placeholder={t('login.emailPlaceholder')}
+            value={form.data.email}
+            onChange={(event) => form.setData('email', event.target.value)}
+            invalid={invalid || error !== ''}
+            aria-describedby={error ? 'login-error' : undefined}
+            autoFocus
+          />
+        )}
+      </Field>
+      <Field label={t('login.password')}>
+        {({ id }) => (
+          <div className="relative">
+            <TextInput
+              id={id}
+              name="password"
+              type={showPassword ? 'text' : 'password'}
+              autoComplete="current-password"
+              value={form.data.password}
+              onChange={(event) => form.setData('password', event.target.value)}
+              invalid={error !== ''}
+              aria-describedby={error ? 'login-error' : undefined}
+              className="pr-12"
+            />
+            <button
+              type="button"
+              onClick={() => setShowPassword((value) => !value)}
+              aria-label={showPassword ? t('login.hidePassword') : t('login.showPassword')}
+              aria-pressed={showPassword}
+              className="absolute inset-y-0 right-0 flex w-11 items-center justify-center text-slate-500 hover:text-slate-700 dark:hover:text-slate-200"
+            >
+              {showPassword ? <EyeOff className="size-5" /> : <Eye className="size-5" />}
+            </button>
+          </div>
+        )}
+      </Field>
+      <Button type="submit" size="lg" disabled={!ready} loading={form.processing}>
+        {form.processing ? t('login.submitting') : t('login.submit')}
+      </Button>
+      {error && (
+        <p
+          id="login-error"
+          role="alert"
+          data-testid="login-error"
+          className="text-sm text-red-600 dark:text-red-400"
+        >
+          {error}
+        </p>
+      )}
+    </form>
+  );
+}
