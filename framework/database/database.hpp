@@ -58,6 +58,22 @@ class Database {
         return std::forward<Work>(work)(lease->get());
     }
 
+    // The same inside one read transaction, so every statement of `work` sees the same committed
+    // state: a record read with its children never mixes rows from before and after another
+    // terminal's commit.
+    template <class Work> auto snapshot(Work&& work) -> std::invoke_result_t<Work&, Connection&> {
+        auto lease = connection();
+        if (!lease) return lease.error();
+        if (auto begun = lease->get().exec("BEGIN"); !begun) return begun.error();
+        auto result = std::forward<Work>(work)(lease->get());
+        // Nothing was written, so ending the transaction either way changes nothing.
+        if (auto ended = lease->get().exec("COMMIT"); !ended) {
+            (void)lease->get().exec("ROLLBACK");
+            if (result) return ended.error();
+        }
+        return result;
+    }
+
     [[nodiscard]] const time::Clock& clock() const { return clock_; }
     [[nodiscard]] FifoLock& write_lock() { return write_lock_; }
     [[nodiscard]] std::chrono::milliseconds write_lock_timeout() const {

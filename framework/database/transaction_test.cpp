@@ -69,6 +69,26 @@ TEST_F(TransactionTest, CommitMakesChangesVisibleAndThenRunsHooksInOrder) {
     EXPECT_EQ(rows(), 1);
 }
 
+TEST_F(TransactionTest, ASnapshotReadDoesNotSeeACommitMadeWhileItRuns) {
+    auto counts = database_->snapshot(
+        [&](Connection& connection) -> Result<std::pair<std::int64_t, std::int64_t>> {
+            auto count = [&connection]() -> std::int64_t {
+                auto statement = connection.query("SELECT COUNT(*) FROM notes");
+                EXPECT_TRUE(statement && statement->step());
+                return statement->column_int64(0);
+            };
+            const std::int64_t before = count();
+            auto transaction = database_->begin();
+            EXPECT_TRUE(
+                transaction->connection().run("INSERT INTO notes (body) VALUES (?)", "new"));
+            EXPECT_TRUE(transaction->commit());
+            return std::pair{before, count()};
+        });
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->first, counts->second);
+    EXPECT_EQ(*count_rows(*database_), counts->first + 1); // visible once the snapshot ended
+}
+
 TEST_F(TransactionTest, DestructorRollsBackAndDropsHooks) {
     bool ran = false;
     {

@@ -28,7 +28,7 @@ http::Response index(http::Context& context) {
     return page::render(
         context, "Kitchen",
         {{"orders", page::Prop([&database, outlet_id] {
-                        return orderlist::json_list(database.read(
+                        return orderlist::json_list(database.snapshot(
                             [&](Connection& c) { return models::kitchen_orders(c, outlet_id); }));
                     }).live(orderlist::order_live(outlet_id))}});
 }

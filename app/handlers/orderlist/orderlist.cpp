@@ -61,7 +61,7 @@ http::Response render_list(http::Context& context, std::chrono::year_month_day d
     const auto today = models::outlet_today(outlet, app.clock.now());
     return page::render(context, "Orders/Index",
                         {{"orders", page::Prop([&database, outlet_id, date] {
-                                        return json_list(database.read([&](Connection& c) {
+                                        return json_list(database.snapshot([&](Connection& c) {
                                             return models::orders_of_day(c, outlet_id, date);
                                         }));
                                     }).live(order_live(outlet_id))},
@@ -98,7 +98,7 @@ http::Response show(http::Context& context) {
     // Read on every request that reaches here, so each live reload of `selected` sees the order
     // as it is now.
     const std::int64_t outlet_id = middleware::workspace_of(context).outlet.id;
-    auto order = services::app(context).database.read(
+    auto order = services::app(context).database.snapshot(
         [&](Connection& c) { return models::find_outlet_order_with_details(c, outlet_id, *id); });
     if (!order) return bootstrap::answer_failure(context, order.error());
     if (!*order) return bootstrap::answer_failure(context, Failure::not_found());

@@ -59,7 +59,8 @@ Result<models::Order> route_order(framework::http::Context& context) {
     auto id = common::id_param(context, "order");
     if (!id) return id.error();
     const std::int64_t outlet_id = middleware::workspace_of(context).outlet.id;
-    auto order = services::app(context).database.read(
+    // One snapshot: the order and its payments must not straddle another terminal's commit.
+    auto order = services::app(context).database.snapshot(
         [&](bilumo::framework::database::Connection& connection) {
             return models::find_outlet_order_with_details(connection, outlet_id, *id);
         });

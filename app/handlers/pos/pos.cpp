@@ -30,20 +30,20 @@ http::Response index(http::Context& context) {
     return page::render(
         context, "Pos",
         {{"categories", page::Prop([&database, business_id] {
-              return json_list(database.read(
+              return json_list(database.snapshot(
                   [&](Connection& c) { return models::categories_of(c, business_id); }));
           })},
          {"items", page::Prop([&database, business_id, outlet_id] {
-              return json_list(database.read([&](Connection& c) {
+              return json_list(database.snapshot([&](Connection& c) {
                   return models::pos_menu_items(c, business_id, outlet_id);
               }));
           })},
          {"sources", page::Prop([&database, business_id] {
-              return json_list(database.read(
+              return json_list(database.snapshot(
                   [&](Connection& c) { return models::enabled_sources(c, business_id); }));
           })},
          {"openBills", page::Prop([&database, outlet_id] {
-                           return json_list(database.read(
+                           return json_list(database.snapshot(
                                [&](Connection& c) { return models::open_bills(c, outlet_id); }));
                        }).live(orderlist::order_live(outlet_id))},
          {"canTakePayment",

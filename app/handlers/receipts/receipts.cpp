@@ -34,7 +34,7 @@ http::Response show(http::Context& context) {
     if (!token || framework::text::char_count(*token) < kMinTokenLength) {
         return not_found(context);
     }
-    auto found = services::app(context).database.read(
+    auto found = services::app(context).database.snapshot(
         [&](Connection& c) { return models::find_receipt(c, *token); });
     if (!found) return bootstrap::answer_failure(context, found.error());
     if (!*found) return not_found(context);

@@ -70,7 +70,7 @@ page::Prop daily_prop(bilumo::framework::database::Database& database, std::int6
         std::vector<std::int64_t> ids;
         ids.reserve(outlets.size());
         for (const auto& outlet : outlets) ids.push_back(outlet.id);
-        auto orders = database.read(
+        auto orders = database.snapshot(
             [&](Connection& c) { return models::report_orders(c, business_id, ids, date); });
         if (!orders) return orders.error();
         return boost::json::value(
