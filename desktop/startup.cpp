@@ -30,13 +30,6 @@ bool is_up(unsigned short port) {
     return answer && answer->status == 200;
 }
 
-Result<fs::path> data_folder(const platform::Environment& environment) {
-    if (auto folder = environment("BILUMO_DATA_DIR")) return fs::path(*folder);
-    auto config = platform::user_config_folder(environment);
-    if (!config) return config.error();
-    return *config / "Bilumo";
-}
-
 // Turns SIGINT and SIGTERM into a cancellation of the run context. The signals are blocked in
 // every thread (threads inherit the mask) and taken by one waiting thread, so no handler runs at
 // an arbitrary point of another thread. SIGUSR2 wakes that thread when the program ends by itself.
@@ -237,6 +230,13 @@ class Startup {
 };
 
 } // namespace
+
+Result<fs::path> data_folder(const platform::Environment& environment) {
+    if (auto folder = environment("BILUMO_DATA_DIR")) return fs::path(*folder);
+    auto config = platform::user_config_folder(environment);
+    if (!config) return config.error();
+    return *config / "Bilumo";
+}
 
 bool is_headless(const platform::Environment& environment) {
     return environment("BILUMO_HEADLESS").value_or("") == "1";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -31,6 +32,10 @@ struct StartOptions {
     // Lower bcrypt cost for tests only; 0 keeps the shipped default.
     int password_cost = 0;
 };
+
+// The data folder: BILUMO_DATA_DIR when set and not empty, else "Bilumo" in the user's
+// configuration folder. Not created here.
+[[nodiscard]] Result<std::filesystem::path> data_folder(const platform::Environment& environment);
 
 // Headless mode (no window) is selected by BILUMO_HEADLESS set to exactly "1".
 [[nodiscard]] bool is_headless(const platform::Environment& environment);

@@ -1,0 +1,321 @@
+// The console tool: command-line mistakes, the production confirmation, the data folder it works
+// on, the schedule, and the built executable run as a real process.
+#include "desktop/console.hpp"
+#include "framework/database/connection.hpp"
+#include "framework/auth/password.hpp"
+#include "framework/database/statement.hpp"
+#include "tests/support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace bilumo::tests {
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::EmbeddedFile;
+
+// A minimal client build: the application needs a manifest with the entry and a page template.
+struct ClientBuild {
+    std::vector<std::pair<std::string, std::string>> contents{
+        {"public/build/.vite/manifest.json",
+         R"({"resources/js/app.tsx":{"file":"assets/app-1.js","isEntry":true}})"},
+        {"public/build/assets/app-1.js", "console.log('hello')"},
+        {"views/app.html",
+         "<!doctype html><html lang=\"{{lang}}\"><head>{{vite_tags}}{{head}}</head><body>"
+         "<script data-page=\"app\" type=\"application/json\">{{page_json}}</script>"
+         "<div id=\"app\"></div></body></html>"},
+    };
+    std::vector<EmbeddedFile> files;
+    ClientBuild() {
+        for (const auto& [path, bytes] : contents) {
+            files.push_back(
+                {path, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}});
+        }
+    }
+};
+
+std::int64_t count_rows(const fs::path& database, const std::string& table) {
+    auto connection = framework::database::Connection::open(database);
+    if (!connection) throw std::runtime_error(connection.error().message());
+    auto statement = (*connection)->query("SELECT COUNT(*) FROM " + table);
+    if (!statement) throw std::runtime_error(statement.error().message());
+    auto step = statement->step();
+    if (!step || *step != framework::database::Step::row) throw std::runtime_error("no row");
+    return statement->column_int64(0);
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// The console in this process, on a data folder of its own; nothing listens on its ports.
+class ConsoleTest : public ::testing::Test {
+  protected:
+    Outcome run(std::vector<std::string> arguments, const std::string& answer = "",
+                const time::Clock* clock = nullptr) {
+        std::istringstream input(answer);
+        std::ostringstream out;
+        std::ostringstream err;
+        desktop::ConsoleOptions options;
+        options.environment = [this](std::string_view name) -> std::optional<std::string> {
+            auto found = environment_.find(std::string(name));
+            if (found == environment_.end() || found->second.empty()) return std::nullopt;
+            return found->second;
+        };
+        options.files = build_.files;
+        options.input = &input;
+        options.output = &out;
+        options.errors = &err;
+        options.clock = clock;
+        options.password_cost = 4;
+        options.web_port = 9;
+        options.broadcast_port = 9;
+        const int code = desktop::run_console(arguments, std::move(options));
+        return {code, out.str(), err.str()};
+    }
+    [[nodiscard]] fs::path database() const { return data_ / "database" / "bilumo.sqlite"; }
+
+    TempFolder folder_;
+    fs::path data_ = folder_.path() / "data";
+    std::map<std::string, std::string> environment_{{"BILUMO_DATA_DIR", data_.string()}};
+    ClientBuild build_;
+};
+
+TEST_F(ConsoleTest, CommandLineMistakesAreNamedAndTouchNothing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"frobnicate"}, "Command \"frobnicate\" is not defined."},
+        {{"migrate", "--bogus"}, "The \"--bogus\" option does not exist."},
+        {{"migrate", "--seed=yes"}, "The \"--seed\" option does not accept a value."},
+        {{"migrate", "--seeder=database"}, "The \"--seeder\" option only goes with \"--seed\"."},
+        {{"migrate", "--seed", "--seeder=menu"}, "Seeder \"menu\" does not exist."},
+        {{"db:seed", "--class"}, "The \"--class\" option requires a value."},
+        {{"db:seed", "--class="}, "The \"--class\" option requires a value."},
+        {{"db:seed", "--class=menu", "--force"}, "Seeder \"menu\" does not exist."},
+        {{"inspire", "loudly"}, "The command \"inspire\" takes no argument \"loudly\"."},
+        {{"inspire", "--"}, "The command \"inspire\" takes no argument \"--\"."},
+        {{"inspire", "--force"}, "The \"--force\" option does not exist."},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.code, 1) << c.message;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+    EXPECT_FALSE(fs::exists(data_));
+}
+
+TEST_F(ConsoleTest, ChangingTheDatabaseAsksFirstUnlessForced) {
+    for (const std::string answer : {"", "no\n", "maybe\n"}) {
+        const Outcome refused = run({"migrate"}, answer);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_NE(refused.out.find("Are you sure you want to run this command?"),
+                  std::string::npos);
+        EXPECT_NE(refused.err.find("Command cancelled."), std::string::npos);
+        EXPECT_FALSE(fs::exists(data_)) << "answer " << answer;
+    }
+    const Outcome agreed = run({"migrate"}, "yes\n");
+    ASSERT_EQ(agreed.code, 0) << agreed.err;
+    EXPECT_NE(agreed.out.find("Running migrations."), std::string::npos);
+    EXPECT_EQ(count_rows(database(), "businesses"), 0);
+
+    const Outcome forced = run({"migrate", "--force"});
+    ASSERT_EQ(forced.code, 0) << forced.err;
+    EXPECT_EQ(forced.out.find("Are you sure"), std::string::npos);
+    EXPECT_NE(forced.out.find("Nothing to migrate."), std::string::npos);
+}
+
+TEST_F(ConsoleTest, WithoutADataFolderVariableItUsesTheDesktopProgramsFolder) {
+    environment_ = {{"XDG_CONFIG_HOME", (folder_.path() / "config").string()},
+                    {"HOME", folder_.path().string()}};
+    const Outcome outcome = run({"migrate", "--force"});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    const fs::path folder = folder_.path() / "config" / "Bilumo";
+    EXPECT_TRUE(fs::exists(folder / "database" / "bilumo.sqlite"));
+    EXPECT_TRUE(fs::exists(folder / "secrets.json"));
+    EXPECT_EQ(mode_of(folder), 0700U);
+}
+
+TEST_F(ConsoleTest, SeedingWantsAMigratedDatabaseAndThenFillsItOnce) {
+    const Outcome early = run({"db:seed", "--force"});
+    EXPECT_EQ(early.code, 1);
+    EXPECT_NE(early.err.find("the database is not migrated"), std::string::npos) << early.err;
+
+    ASSERT_EQ(run({"migrate", "--force"}).code, 0);
+    const Outcome seeded = run({"db:seed", "--force", "--class=database"});
+    ASSERT_EQ(seeded.code, 0) << seeded.err;
+    EXPECT_NE(seeded.out.find("Database seeding completed successfully."), std::string::npos);
+    EXPECT_EQ(count_rows(database(), "businesses"), 2);
+    const std::int64_t orders = count_rows(database(), "orders");
+    EXPECT_GT(orders, 300);
+
+    const Outcome again = run({"db:seed"}, "yes\n");
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("already holds a business"), std::string::npos) << again.err;
+    EXPECT_EQ(count_rows(database(), "businesses"), 2);
+    EXPECT_EQ(count_rows(database(), "orders"), orders);
+}
+
+TEST_F(ConsoleTest, TheDemoPasswordCanBeChosenAtSeeding) {
+    environment_["BILUMO_DEMO_PASSWORD"] = "ganti-sandi-demo";
+    ASSERT_EQ(run({"migrate", "--force", "--seed"}).code, 0);
+    auto connection = framework::database::Connection::open(database());
+    ASSERT_TRUE(connection);
+    auto statement =
+        (*connection)->query("SELECT password FROM users WHERE email = 'dewi@kopisenja.test'");
+    ASSERT_TRUE(statement);
+    auto step = statement->step();
+    ASSERT_TRUE(step && *step == framework::database::Step::row);
+    const std::string hash = statement->column_text(0);
+    EXPECT_TRUE(framework::auth::verify_password("ganti-sandi-demo", hash));
+    EXPECT_FALSE(framework::auth::verify_password("kopi2026", hash));
+}
+
+TEST_F(ConsoleTest, TheScheduleRunsInspireOnTheHour) {
+    // 2025-01-15 03:00:00 UTC, then five minutes later.
+    time::ManualClock clock(time::TimePoint{std::chrono::seconds(1'736'910'000)});
+    const Outcome due = run({"schedule:run"}, "", &clock);
+    ASSERT_EQ(due.code, 0) << due.err;
+    EXPECT_NE(due.out.find("Running scheduled command: inspire"), std::string::npos);
+    const auto quotes = desktop::inspiring_quotes();
+    EXPECT_TRUE(std::any_of(quotes.begin(), quotes.end(), [&](std::string_view quote) {
+        return due.out.find(quote) != std::string::npos;
+    })) << due.out;
+
+    clock.advance(std::chrono::minutes(5));
+    const Outcome idle = run({"schedule:run"}, "", &clock);
+    EXPECT_EQ(idle.code, 0);
+    EXPECT_EQ(idle.out, "No scheduled commands are ready to run.\n");
+    const Outcome listed = run({"schedule:list"}, "", &clock);
+    EXPECT_EQ(listed.out, "0 * * * *  inspire  next due 2025-01-15 04:00:00 UTC\n");
+}
+
+// ---- the executable --------------------------------------------------------------------------
+
+// Runs the built console with BILUMO_DATA_DIR set and stdin from /dev/null; stdout and stderr
+// are collected through files.
+Outcome run_executable(const std::vector<std::string>& arguments, const fs::path& data,
+                       const fs::path& scratch) {
+    const fs::path out_file = scratch / "stdout.txt";
+    const fs::path err_file = scratch / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+
+    std::vector<std::string> environment{"BILUMO_DATA_DIR=" + data.string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).rfind("BILUMO_DATA_DIR=", 0) != 0)
+            environment.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_text{BILUMO_CONSOLE_EXECUTABLE};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argv_text) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, BILUMO_CONSOLE_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("could not start " BILUMO_CONSOLE_EXECUTABLE);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    auto slurp = [](const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    Outcome outcome;
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = slurp(out_file);
+    outcome.err = slurp(err_file);
+    return outcome;
+}
+
+class ConsoleExecutableTest : public ::testing::Test {
+  protected:
+    Outcome run(const std::vector<std::string>& arguments) {
+        return run_executable(arguments, data_, folder_.path());
+    }
+    TempFolder folder_;
+    fs::path data_ = folder_.path() / "data";
+};
+
+TEST_F(ConsoleExecutableTest, InspirePrintsOneQuote) {
+    const Outcome outcome = run({"inspire"});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    ASSERT_FALSE(outcome.out.empty());
+    EXPECT_EQ(outcome.out.back(), '\n');
+    const std::string line = outcome.out.substr(0, outcome.out.size() - 1);
+    const auto quotes = desktop::inspiring_quotes();
+    EXPECT_NE(std::find(quotes.begin(), quotes.end(), line), quotes.end()) << line;
+    EXPECT_FALSE(fs::exists(data_));
+}
+
+TEST_F(ConsoleExecutableTest, AnUnknownCommandFails) {
+    const Outcome outcome = run({"db:wipe"});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("Command \"db:wipe\" is not defined."), std::string::npos);
+    EXPECT_FALSE(fs::exists(data_));
+}
+
+TEST_F(ConsoleExecutableTest, MigrateWithoutAnAnswerIsCancelled) {
+    const Outcome outcome = run({"migrate", "--seed"});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("Command cancelled."), std::string::npos);
+    EXPECT_FALSE(fs::exists(data_ / "database" / "bilumo.sqlite"));
+}
+
+TEST_F(ConsoleExecutableTest, MigrateAndSeedAFreshFolderThenRefuseASecondSeed) {
+    const Outcome seeded = run({"migrate", "--seed", "--force"});
+    ASSERT_EQ(seeded.code, 0) << seeded.err;
+    EXPECT_NE(seeded.out.find("Running migrations."), std::string::npos);
+    EXPECT_NE(seeded.out.find("Database seeding completed successfully."), std::string::npos);
+    const fs::path database = data_ / "database" / "bilumo.sqlite";
+    EXPECT_EQ(count_rows(database, "businesses"), 2);
+    EXPECT_EQ(count_rows(database, "users"), 8);
+    EXPECT_EQ(count_rows(database, "items"), 27);
+    const std::int64_t orders = count_rows(database, "orders");
+    EXPECT_GT(orders, 300);
+
+    const Outcome again = run({"db:seed", "--force"});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("already holds a business"), std::string::npos) << again.err;
+    EXPECT_EQ(count_rows(database, "orders"), orders);
+
+    const Outcome migrated = run({"migrate", "--force"});
+    EXPECT_EQ(migrated.code, 0) << migrated.err;
+    EXPECT_NE(migrated.out.find("Nothing to migrate."), std::string::npos);
+}
+
+} // namespace
+} // namespace bilumo::tests
