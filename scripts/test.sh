@@ -17,7 +17,7 @@ ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
 bash scripts/e2e.sh build/bilumo
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DBILUMO_SANITIZE=ON -DBILUMO_TESTS=ON >/dev/null
 ninja -C build/asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
