@@ -1,9 +1,18 @@
 #include "desktop/files.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -29,6 +38,56 @@ std::optional<std::string> read_file(const fs::path& file) {
     if (in.bad()) return std::nullopt;
     return std::move(bytes).str();
 }
+
+#ifdef _WIN32
+
+// Windows has no POSIX modes: the data folder lives in the user's own %AppData%, whose access list
+// already keeps other users out, so `mode` is not applied there.
+Result<void> write_file(const fs::path& file, std::string_view bytes, unsigned /*mode*/) {
+    fs::path temporary = file;
+    temporary += ".tmp";
+    int fd = ::_wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                      _S_IREAD | _S_IWRITE);
+    if (fd < 0) return system_failure("open", temporary, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1U << 30);
+        int n = ::_write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
+        if (n < 0) {
+            int error = errno;
+            ::_close(fd);
+            ::_wunlink(temporary.c_str());
+            return system_failure("write", temporary, error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::_commit(fd) != 0) {
+        int error = errno;
+        ::_close(fd);
+        ::_wunlink(temporary.c_str());
+        return system_failure("write", temporary, error);
+    }
+    if (::_close(fd) != 0) return system_failure("close", temporary, errno);
+    if (!::MoveFileExW(temporary.c_str(), file.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::_wunlink(temporary.c_str());
+        return Failure::internal("rename " + file.string() + ": Windows error " +
+                                 std::to_string(::GetLastError()));
+    }
+    return {};
+}
+
+Result<void> make_folder(const fs::path& folder, unsigned /*mode*/) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return Failure::internal("mkdir " + folder.string() + ": " + error.message());
+    if (!fs::is_directory(folder, error)) {
+        return Failure::internal("mkdir " + folder.string() + ": not a folder");
+    }
+    return {};
+}
+
+#else
 
 Result<void> write_file(const fs::path& file, std::string_view bytes, unsigned mode) {
     fs::path temporary = file;
@@ -81,5 +140,7 @@ Result<void> make_folder(const fs::path& folder, unsigned mode) {
     }
     return {};
 }
+
+#endif
 
 } // namespace bilumo::desktop

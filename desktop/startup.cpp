@@ -13,8 +13,14 @@
 #include "framework/http/client.hpp"
 #include "framework/http/server.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#else
 #include <csignal>
 #include <pthread.h>
+#endif
 #include <thread>
 
 namespace bilumo::desktop {
@@ -29,6 +35,35 @@ bool is_up(unsigned short port) {
     auto answer = http::get("127.0.0.1", port, "/up", std::chrono::seconds(1));
     return answer && answer->status == 200;
 }
+
+#ifdef _WIN32
+
+// Turns Ctrl+C, Ctrl+Break and the console closing into a cancellation of the run context. Windows
+// calls the handler on a thread of its own, so nothing runs inside another thread's work.
+class SignalWatch {
+  public:
+    explicit SignalWatch(RunContext& context) {
+        active_.store(&context);
+        ::SetConsoleCtrlHandler(&SignalWatch::handle, TRUE);
+    }
+    ~SignalWatch() {
+        ::SetConsoleCtrlHandler(&SignalWatch::handle, FALSE);
+        active_.store(nullptr);
+    }
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+  private:
+    static BOOL WINAPI handle(DWORD /*event*/) {
+        RunContext* context = active_.load();
+        if (context == nullptr) return FALSE;
+        context->cancel();
+        return TRUE;
+    }
+    inline static std::atomic<RunContext*> active_{nullptr};
+};
+
+#else
 
 // Turns SIGINT and SIGTERM into a cancellation of the run context. The signals are blocked in
 // every thread (threads inherit the mask) and taken by one waiting thread, so no handler runs at
@@ -61,6 +96,8 @@ class SignalWatch {
   private:
     std::thread thread_;
 };
+
+#endif
 
 class Startup {
   public:
