@@ -3,6 +3,7 @@
 #include "app/actions/categories.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/props.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/models/category_store.hpp"
 #include "app/services/app_context.hpp"
@@ -83,10 +84,7 @@ http::Response index(http::Context& context) {
                           return counted.error();
                       return all;
                   });
-              if (!categories) return categories.error();
-              boost::json::array list;
-              for (const auto& category : *categories) list.push_back(models::to_json(category));
-              return boost::json::value(std::move(list));
+              return common::json_list(std::move(categories));
           })}});
 }
 

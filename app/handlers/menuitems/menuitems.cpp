@@ -3,6 +3,7 @@
 #include "app/actions/items.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/props.hpp"
 #include "app/handlers/photos/photos.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/models/category_store.hpp"
@@ -119,13 +120,10 @@ page::Prop categories_prop(http::Context& context) {
     const std::int64_t business_id = middleware::workspace_of(context).business.id;
     auto& database = services::app(context).database;
     return page::Prop([&database, business_id]() -> Result<boost::json::value> {
-        auto categories = database.read([&](bilumo::framework::database::Connection& connection) {
-            return models::categories_of(connection, business_id);
-        });
-        if (!categories) return categories.error();
-        boost::json::array list;
-        for (const auto& category : *categories) list.push_back(models::to_json(category));
-        return boost::json::value(std::move(list));
+        return common::json_list(
+            database.read([&](bilumo::framework::database::Connection& connection) {
+                return models::categories_of(connection, business_id);
+            }));
     });
 }
 
@@ -142,10 +140,7 @@ page::Prop modifier_groups_prop(http::Context& context) {
             }
             return found;
         });
-        if (!groups) return groups.error();
-        boost::json::array list;
-        for (const auto& group : *groups) list.push_back(models::to_json(group));
-        return boost::json::value(std::move(list));
+        return common::json_list(std::move(groups));
     });
 }
 
@@ -178,13 +173,10 @@ http::Response index(http::Context& context) {
         context, "Menu/Items",
         {{"categories", categories_prop(context)},
          {"items", page::Prop([&database, business_id, outlet_id]() -> Result<boost::json::value> {
-              auto items = database.read([&](bilumo::framework::database::Connection& connection) {
-                  return models::menu_list_items(connection, business_id, outlet_id);
-              });
-              if (!items) return items.error();
-              boost::json::array list;
-              for (const auto& item : *items) list.push_back(models::to_json(item));
-              return boost::json::value(std::move(list));
+              return common::json_list(
+                  database.read([&](bilumo::framework::database::Connection& connection) {
+                      return models::menu_list_items(connection, business_id, outlet_id);
+                  }));
           })},
          {"canSetAvailability", page::Prop(boost::json::value(
                                     middleware::can(context, Permission::menu_availability)))}});

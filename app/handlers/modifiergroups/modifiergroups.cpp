@@ -3,6 +3,7 @@
 #include "app/actions/modifier_groups.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/props.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/models/modifier_group_store.hpp"
 #include "app/services/app_context.hpp"
@@ -114,10 +115,7 @@ http::Response index(http::Context& context) {
                       return counted.error();
                   return all;
               });
-              if (!groups) return groups.error();
-              boost::json::array list;
-              for (const auto& group : *groups) list.push_back(models::to_json(group));
-              return boost::json::value(std::move(list));
+              return common::json_list(std::move(groups));
           })}});
 }
 

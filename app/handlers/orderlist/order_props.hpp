@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/json_fields.hpp"
+#include "app/handlers/common/props.hpp"
 #include "framework/page/props.hpp"
 #include "framework/result.hpp"
 
@@ -18,11 +18,6 @@ namespace bilumo::app::handlers::orderlist {
 [[nodiscard]] framework::page::Live order_live(std::span<const std::int64_t> outlet_ids);
 [[nodiscard]] framework::page::Live order_live(std::int64_t outlet_id);
 
-// A read list of records as the prop's JSON array, or the read's failure.
-template <class Record>
-[[nodiscard]] Result<boost::json::value> json_list(Result<std::vector<Record>> records) {
-    if (!records) return records.error();
-    return boost::json::value(models::json_fields::array_of(*records));
-}
+using common::json_list;
 
 } // namespace bilumo::app::handlers::orderlist

@@ -3,6 +3,7 @@
 #include "app/actions/order_sources.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/props.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/models/order_source_store.hpp"
 #include "app/services/app_context.hpp"
@@ -41,14 +42,10 @@ http::Response index(http::Context& context) {
     return page::render(
         context, "Settings/Sources",
         {{"sources", page::Prop([&database, business_id]() -> Result<boost::json::value> {
-              auto sources =
+              return common::json_list(
                   database.read([&](bilumo::framework::database::Connection& connection) {
                       return models::order_sources_of(connection, business_id);
-                  });
-              if (!sources) return sources.error();
-              boost::json::array list;
-              for (const auto& source : *sources) list.push_back(models::to_json(source));
-              return boost::json::value(std::move(list));
+                  }));
           })}});
 }
 

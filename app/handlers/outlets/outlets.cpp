@@ -3,6 +3,7 @@
 #include "app/actions/outlets.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/props.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/models/outlet_store.hpp"
 #include "app/services/app_context.hpp"
@@ -137,14 +138,10 @@ http::Response index(http::Context& context) {
     return page::render(
         context, "Settings/Outlets",
         {{"allOutlets", page::Prop([&database, business_id]() -> Result<boost::json::value> {
-              auto outlets =
+              return common::json_list(
                   database.read([&](bilumo::framework::database::Connection& connection) {
                       return models::outlets_of_business(connection, business_id);
-                  });
-              if (!outlets) return outlets.error();
-              boost::json::array list;
-              for (const auto& outlet : *outlets) list.push_back(models::to_json(outlet));
-              return boost::json::value(std::move(list));
+                  }));
           })}});
 }
 
