@@ -26,12 +26,6 @@ using app::models::OrderStatus;
 using app::models::OrderType;
 using app::models::Role;
 
-TestAppOptions with_broadcast(const RecordingBroadcastServer& broadcast) {
-    TestAppOptions options;
-    options.broadcast_port = broadcast.port();
-    return options;
-}
-
 class OrderChangesTest : public ::testing::Test {
   protected:
     void SetUp() override { shop_.owner().visit("/settings/sources"); }

@@ -27,12 +27,6 @@ namespace {
 namespace json = boost::json;
 using app::models::Role;
 
-TestAppOptions with_broadcast(const RecordingBroadcastServer& broadcast) {
-    TestAppOptions options;
-    options.broadcast_port = broadcast.port();
-    return options;
-}
-
 class RushHourTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {

@@ -23,12 +23,6 @@ namespace {
 namespace json = boost::json;
 using app::models::Role;
 
-TestAppOptions with_broadcast(const RecordingBroadcastServer& broadcast) {
-    TestAppOptions options;
-    options.broadcast_port = broadcast.port();
-    return options;
-}
-
 class PlaceOrderTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -25,12 +25,6 @@ namespace actions = app::actions;
 namespace models = app::models;
 using models::Role;
 
-TestAppOptions with_broadcast(const RecordingBroadcastServer& broadcast) {
-    TestAppOptions options;
-    options.broadcast_port = broadcast.port();
-    return options;
-}
-
 class OpenBillTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/http/server.hpp"
+#include "tests/support/test_app.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -33,5 +34,12 @@ class RecordingBroadcastServer {
     framework::http::Server server_;
     std::thread thread_;
 };
+
+// Test application options whose publisher sends to `broadcast`.
+[[nodiscard]] inline TestAppOptions with_broadcast(const RecordingBroadcastServer& broadcast) {
+    TestAppOptions options;
+    options.broadcast_port = broadcast.port();
+    return options;
+}
 
 } // namespace bilumo::tests
