@@ -298,21 +298,43 @@ Result<void> remove_sold_out(bilumo::framework::database::Transaction& transacti
         "DELETE FROM sold_out_items WHERE outlet_id = ? AND item_id = ?", outlet_id, item_id);
 }
 
-Result<std::vector<Item>> menu_list_items(bilumo::framework::database::Connection& connection,
-                                          std::int64_t business_id, std::int64_t outlet_id) {
-    auto categories = categories_of(connection, business_id);
-    if (!categories) return categories.error();
-    auto items = items_of(connection, business_id, false);
-    if (!items) return items.error();
-    sort_by_category(*items, *categories);
-    if (auto loaded = load_variants(connection, *items); !loaded) return loaded.error();
-    if (auto loaded = load_modifier_groups(connection, *items, false); !loaded) {
+namespace {
+
+// What every menu a screen or an order reads carries besides the items themselves: their ordered
+// variants, their groups in link order (with options when asked), and `sold_out` for the outlet.
+Result<void> complete_for_outlet(bilumo::framework::database::Connection& connection,
+                                 std::vector<Item>& items, std::int64_t outlet_id,
+                                 bool with_options) {
+    if (auto loaded = load_variants(connection, items); !loaded) return loaded.error();
+    if (auto loaded = load_modifier_groups(connection, items, with_options); !loaded) {
         return loaded.error();
     }
     auto sold_out = sold_out_item_ids(connection, outlet_id);
     if (!sold_out) return sold_out.error();
-    mark_sold_out(*items, *sold_out);
+    mark_sold_out(items, *sold_out);
+    return {};
+}
+
+} // namespace
+
+Result<std::vector<Item>> menu_items(bilumo::framework::database::Connection& connection,
+                                     std::int64_t business_id, std::int64_t outlet_id,
+                                     bool active_only, bool with_options) {
+    auto categories = categories_of(connection, business_id);
+    if (!categories) return categories.error();
+    auto items = items_of(connection, business_id, active_only);
+    if (!items) return items.error();
+    sort_by_category(*items, *categories);
+    if (auto completed = complete_for_outlet(connection, *items, outlet_id, with_options);
+        !completed) {
+        return completed.error();
+    }
     return items;
+}
+
+Result<std::vector<Item>> menu_list_items(bilumo::framework::database::Connection& connection,
+                                          std::int64_t business_id, std::int64_t outlet_id) {
+    return menu_items(connection, business_id, outlet_id, false, false);
 }
 
 Result<std::vector<Item>> orderable_items(bilumo::framework::database::Connection& connection,
@@ -324,13 +346,9 @@ Result<std::vector<Item>> orderable_items(bilumo::framework::database::Connectio
                                    " AND items.id IN (SELECT value FROM json_each(?))",
                                map_item, business_id, ss::id_array(ids));
     if (!items) return items.error();
-    if (auto loaded = load_variants(connection, *items); !loaded) return loaded.error();
-    if (auto loaded = load_modifier_groups(connection, *items, true); !loaded) {
-        return loaded.error();
+    if (auto completed = complete_for_outlet(connection, *items, outlet_id, true); !completed) {
+        return completed.error();
     }
-    auto sold_out = sold_out_item_ids(connection, outlet_id);
-    if (!sold_out) return sold_out.error();
-    mark_sold_out(*items, *sold_out);
     return items;
 }
 

@@ -94,6 +94,13 @@ count_business_modifier_groups(bilumo::framework::database::Connection& connecti
 [[nodiscard]] Result<void> remove_sold_out(bilumo::framework::database::Transaction& transaction,
                                            std::int64_t outlet_id, std::int64_t item_id);
 
+// The business's items (only active ones when `active_only`) grouped by category in category
+// order (then sort_order, id), with ordered variants, groups (with their ordered options when
+// `with_options`), and `sold_out` for the outlet. A fixed number of queries.
+[[nodiscard]] Result<std::vector<Item>>
+menu_items(bilumo::framework::database::Connection& connection, std::int64_t business_id,
+           std::int64_t outlet_id, bool active_only, bool with_options);
+
 // The menu list: every item of the business, active or not, grouped by category in category
 // order (then sort_order, id), with ordered variants, groups without options, and `sold_out` for
 // the outlet.

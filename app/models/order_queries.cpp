@@ -107,19 +107,7 @@ Result<std::optional<ReceiptSource>> find_receipt(Connection& connection, std::s
 
 Result<std::vector<Item>> pos_menu_items(Connection& connection, std::int64_t business_id,
                                          std::int64_t outlet_id) {
-    auto categories = categories_of(connection, business_id);
-    if (!categories) return categories.error();
-    auto items = items_of(connection, business_id, true);
-    if (!items) return items.error();
-    sort_by_category(*items, *categories);
-    if (auto loaded = load_variants(connection, *items); !loaded) return loaded.error();
-    if (auto loaded = load_modifier_groups(connection, *items, true); !loaded) {
-        return loaded.error();
-    }
-    auto sold_out = sold_out_item_ids(connection, outlet_id);
-    if (!sold_out) return sold_out.error();
-    mark_sold_out(*items, *sold_out);
-    return items;
+    return menu_items(connection, business_id, outlet_id, true, true);
 }
 
 } // namespace bilumo::app::models
