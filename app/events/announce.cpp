@@ -30,9 +30,4 @@ void announce(bilumo::framework::database::Transaction& transaction, const Liste
              listeners.log);
 }
 
-void announce(bilumo::framework::database::Transaction& transaction,
-              const framework::http::Context& context, OrderEvent event) {
-    announce(transaction, listeners_of(context), std::move(event));
-}
-
 } // namespace bilumo::app::events

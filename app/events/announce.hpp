@@ -7,12 +7,6 @@
 
 namespace bilumo::app::events {
 
-// Announces the event to the screens of its outlet once the transaction has committed, to every
-// subscriber but the connection the request names in X-Socket-ID. A rolled-back change announces
-// nothing; a broadcast server that is down costs a log line, never the request.
-void announce(bilumo::framework::database::Transaction& transaction,
-              const framework::http::Context& context, OrderEvent event);
-
 // Who hears an action's announcements: the publisher, the requesting connection to leave out, and
 // where a failed hand-over is logged. Actions take this rather than the request.
 struct Listeners {
@@ -24,6 +18,9 @@ struct Listeners {
 // Every screen but the requester's (X-Socket-ID), logging to the application log.
 [[nodiscard]] Listeners listeners_of(const framework::http::Context& context);
 
+// Announces the event to the screens of its outlet once the transaction has committed, to every
+// listener but the excluded connection. A rolled-back change announces nothing; a broadcast server
+// that is down costs a log line, never the request.
 void announce(bilumo::framework::database::Transaction& transaction, const Listeners& listeners,
               OrderEvent event);
 
