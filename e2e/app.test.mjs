@@ -1,107 +1,18 @@
-// End-to-end tests: the real server binary on a fresh data folder, driven through Chromium.
-// scripts/e2e.sh starts the server and passes its address and data folder.
+// Browser tests of the frame: registration, sign-in, navigation, theme, language, live reloads.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { chromium } from 'playwright-core';
-
-const base = process.env.BILUMO_E2E_URL ?? 'http://127.0.0.1:8787';
-const dataDir = process.env.BILUMO_E2E_DATA;
-if (!dataDir) throw new Error('BILUMO_E2E_DATA must name the server data folder');
-const database = join(dataDir, 'database', 'bilumo.sqlite');
-
-const owner = {
-  business: 'Kopi Senja',
-  name: 'Sari Dewi',
-  email: 'sari@example.com',
-  password: 'rahasia-123',
-};
-
-// The work screens (Pos, Orders/Index, ...) have server routes but no client page yet. The
-// responses of such screens are shown through the Home component, which keeps the server's
-// real props (permissions, outlet, live props) inside the app frame.
-const builtPages = new Set(
-  Object.keys(
-    JSON.parse(readFileSync(join(dataDir, 'public', 'build', '.vite', 'manifest.json'), 'utf8')),
-  )
-    .map((file) => /^resources\/js\/pages\/(.+)\.tsx$/.exec(file)?.[1])
-    .filter(Boolean),
-);
-
-async function showUnbuiltScreensAsHome(context) {
-  await context.route(
-    (url) =>
-      url.origin === new URL(base).origin &&
-      !/^\/(build|live|desktop|broadcasting|storage)\b/.test(url.pathname),
-    async (route) => {
-      const type = route.request().resourceType();
-      if (type !== 'document' && type !== 'xhr' && type !== 'fetch') return route.continue();
-      try {
-        // A document keeps its redirects so the address bar shows where the server sent it; the
-        // router follows redirects of its own requests anyway and reads the page's url.
-        const response = await route.fetch(type === 'document' ? { maxRedirects: 0 } : {});
-        const body = await response.text();
-        const rewritten = body.replace(/"component":"((?:[^"\\]|\\.)*)"/, (match, name) =>
-          builtPages.has(name.replace(/\\\//g, '/')) ? match : '"component":"Home"',
-        );
-        await route.fulfill({ response, body: rewritten });
-      } catch (error) {
-        // A test that closes its browser while a request is under way ends that request.
-        if (!/disposed|closed/i.test(String(error))) throw error;
-      }
-    },
-  );
-}
-
-function sql(statement) {
-  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', database, statement], {
-    encoding: 'utf8',
-  }).trim();
-}
-
-/** A staff member with the owner's password, linked to the first outlet unless told otherwise. */
-function addStaff(name, email, role, { outlet = true } = {}) {
-  sql(
-    `INSERT INTO users (name, email, password, business_id, role, locale, is_active, created_at, updated_at)
-     SELECT '${name}', '${email}', password, business_id, '${role}', 'id', 1, created_at, updated_at
-     FROM users WHERE email = '${owner.email}';`,
-  );
-  if (outlet)
-    sql(
-      `INSERT INTO outlet_user (outlet_id, user_id) SELECT 1, id FROM users WHERE email = '${email}';`,
-    );
-}
+import {
+  addStaff,
+  hasTitle,
+  launchBrowser,
+  newPage as openPage,
+  owner,
+  signIn,
+  sql,
+} from './support.mjs';
 
 let browser;
-
-async function newPage(viewport = { width: 1280, height: 800 }) {
-  const context = await browser.newContext({ baseURL: base, viewport });
-  await showUnbuiltScreensAsHome(context);
-  context.setDefaultTimeout(10_000);
-  const page = await context.newPage();
-  page.on('pageerror', (error) => {
-    // A missing page would fail here first; it makes the failing test easy to read.
-    console.error('page error:', error.message);
-  });
-  return { context, page };
-}
-
-async function signIn(page, email, password = owner.password) {
-  await page.goto('/login');
-  await page.getByLabel('Email', { exact: true }).fill(email);
-  await page.locator('input[name="password"]').fill(password);
-  await page.getByRole('button', { name: 'Masuk', exact: true }).click();
-}
-
-/** The head manager sets the title after the page renders. */
-async function hasTitle(page, title) {
-  await page
-    .waitForFunction((expected) => document.title === expected, title, { timeout: 5_000 })
-    .catch(() => {});
-  assert.equal(await page.title(), title);
-}
+const newPage = (viewport) => openPage(browser, viewport);
 
 const navKeys = (page) =>
   page
@@ -109,15 +20,7 @@ const navKeys = (page) =>
     .evaluateAll((links) => links.map((link) => link.dataset.nav));
 
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    args: [
-      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-      // Documents answered through the test's request routing carry no server address, so the
-      // browser would count them as public pages and refuse their socket to 127.0.0.1.
-      '--disable-features=LocalNetworkAccessChecks',
-    ],
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {

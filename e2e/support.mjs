@@ -1,0 +1,211 @@
+// Shared pieces of the browser tests. scripts/e2e.sh starts a fresh server for every test file
+// and passes its address and data folder; a file therefore registers its own business first.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const base = process.env.BILUMO_E2E_URL ?? 'http://127.0.0.1:8787';
+export const dataDir = process.env.BILUMO_E2E_DATA;
+if (!dataDir) throw new Error('BILUMO_E2E_DATA must name the server data folder');
+export const database = join(dataDir, 'database', 'bilumo.sqlite');
+
+/** The business owner every file registers (registerOwner). */
+export const owner = {
+  business: 'Kopi Senja',
+  name: 'Sari Dewi',
+  email: 'sari@example.com',
+  password: 'rahasia-123',
+};
+
+// Screens the server names whose client page is still being built. Their answers are shown
+// through the Home component (which keeps the server's real props inside the app frame) only
+// while the build lacks the page; any other missing page fails the test that meets it.
+export const stillMissingPages = new Set([
+  'Auth/Invite',
+  'Kitchen',
+  'Menu/Categories',
+  'Menu/ItemEditor',
+  'Menu/Items',
+  'Menu/ModifierGroups',
+  'Orders/Index',
+  'Pos',
+  'Receipt',
+  'Reports',
+  'Settings/Business',
+  'Settings/Connect',
+  'Settings/Device',
+  'Settings/Outlets',
+  'Settings/Sources',
+  'Staff',
+]);
+
+const builtPages = new Set(
+  Object.keys(
+    JSON.parse(readFileSync(join(dataDir, 'public', 'build', '.vite', 'manifest.json'), 'utf8')),
+  )
+    .map((file) => /^resources\/js\/pages\/(.+)\.tsx$/.exec(file)?.[1])
+    .filter(Boolean),
+);
+
+const shownAsHome = (name) => stillMissingPages.has(name) && !builtPages.has(name);
+
+async function showUnbuiltScreensAsHome(context) {
+  if (![...stillMissingPages].some(shownAsHome)) return;
+  await context.route(
+    (url) =>
+      url.origin === new URL(base).origin &&
+      !/^\/(build|live|desktop|broadcasting|storage)\b/.test(url.pathname),
+    async (route) => {
+      const type = route.request().resourceType();
+      if (type !== 'document' && type !== 'xhr' && type !== 'fetch') return route.continue();
+      try {
+        // A document keeps its redirects so the address bar shows where the server sent it; the
+        // router follows redirects of its own requests anyway and reads the page's url.
+        const response = await route.fetch(type === 'document' ? { maxRedirects: 0 } : {});
+        const body = await response.text();
+        const rewritten = body.replace(/"component":"((?:[^"\\]|\\.)*)"/, (match, name) =>
+          shownAsHome(name.replace(/\\\//g, '/')) ? '"component":"Home"' : match,
+        );
+        await route.fulfill({ response, body: rewritten });
+      } catch (error) {
+        // A test that closes its browser while a request is under way ends that request.
+        if (!/disposed|closed/i.test(String(error))) throw error;
+      }
+    },
+  );
+}
+
+/** Runs SQL on the server's database (the server keeps running; WAL lets both write). */
+export function sql(statement) {
+  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', database, statement], {
+    encoding: 'utf8',
+  }).trim();
+}
+
+/** Escapes a text for a single-quoted SQL literal. */
+export const quote = (text) => `'${String(text).replaceAll("'", "''")}'`;
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    args: [
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+      // Documents answered through the test's request routing carry no server address, so the
+      // browser would count them as public pages and refuse their socket to 127.0.0.1.
+      '--disable-features=LocalNetworkAccessChecks',
+    ],
+  });
+}
+
+/** A fresh browser context (its own cookies) and page; default desktop size. */
+export async function newPage(browser, viewport = { width: 1280, height: 800 }) {
+  const context = await browser.newContext({ baseURL: base, viewport });
+  await showUnbuiltScreensAsHome(context);
+  // Generous: the machine running the tests may be busy with other builds.
+  context.setDefaultTimeout(20_000);
+  const page = await context.newPage();
+  page.on('pageerror', (error) => {
+    console.error('page error:', error.message);
+  });
+  return { context, page };
+}
+
+/** Sends a request as the client's router does, with the page's session and XSRF token. */
+export async function send(page, method, url, body) {
+  return page.evaluate(
+    async ({ method, url, body }) => {
+      const token = decodeURIComponent(
+        /(?:^|; )XSRF-TOKEN=([^;]*)/.exec(document.cookie)?.[1] ?? '',
+      );
+      // The asset version of the page the browser shows; a stale one would be answered with 409.
+      const version =
+        window.history.state?.page?.version ??
+        JSON.parse(document.querySelector('script[data-page="app"]')?.textContent ?? '{}').version;
+      const response = await fetch(url, {
+        method,
+        headers: {
+          'Content-Type': 'application/json',
+          Accept: 'text/html, application/xhtml+xml',
+          'X-Inertia': 'true',
+          'X-Requested-With': 'XMLHttpRequest',
+          'X-XSRF-TOKEN': token,
+          ...(version ? { 'X-Inertia-Version': version } : {}),
+        },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const text = await response.text();
+      let json = null;
+      try {
+        json = JSON.parse(text);
+      } catch {
+        // not a page answer
+      }
+      return { status: response.status, url: response.url, json, text: text.slice(0, 2000) };
+    },
+    { method, url, body },
+  );
+}
+
+/** Registers the owner's business through the real registration request; the page stays signed in. */
+export async function registerOwner(page, who = owner) {
+  await page.goto('/register');
+  const answer = await send(page, 'POST', '/register', {
+    business_name: who.business,
+    name: who.name,
+    email: who.email,
+    password: who.password,
+  });
+  assert.equal(answer.status, 200, `registration failed: ${answer.text}`);
+  assert.notEqual(answer.json?.component, 'Auth/Register', `registration refused: ${answer.text}`);
+}
+
+export async function signIn(page, email, password = owner.password) {
+  await page.goto('/login');
+  await page.getByLabel('Email', { exact: true }).fill(email);
+  await page.locator('input[name="password"]').fill(password);
+  await page.getByRole('button', { name: 'Masuk', exact: true }).click();
+}
+
+/** A staff member with the owner's password, linked to the first outlet unless told otherwise. */
+export function addStaff(name, email, role, { outlet = true } = {}) {
+  sql(
+    `INSERT INTO users (name, email, password, business_id, role, locale, is_active, created_at, updated_at)
+     SELECT ${quote(name)}, ${quote(email)}, password, business_id, ${quote(role)}, 'id', 1, created_at, updated_at
+     FROM users WHERE email = ${quote(owner.email)};`,
+  );
+  if (outlet)
+    sql(
+      `INSERT INTO outlet_user (outlet_id, user_id) SELECT 1, id FROM users WHERE email = ${quote(email)};`,
+    );
+}
+
+/** A category (created when new) and an item in it, straight in the database; returns the item id. */
+export function addItem(name, price, { category = 'Minuman', color = 'teal' } = {}) {
+  sql(
+    `INSERT INTO categories (business_id, name, color, sort_order, created_at, updated_at)
+     SELECT business_id, ${quote(category)}, ${quote(color)},
+            (SELECT count(*) FROM categories), created_at, updated_at
+     FROM users WHERE email = ${quote(owner.email)}
+       AND NOT EXISTS (SELECT 1 FROM categories WHERE name = ${quote(category)});`,
+  );
+  sql(
+    `INSERT INTO items (business_id, category_id, name, price, created_at, updated_at)
+     SELECT c.business_id, c.id, ${quote(name)}, ${price}, c.created_at, c.updated_at
+     FROM categories c WHERE c.name = ${quote(category)};`,
+  );
+  return Number(sql(`SELECT max(id) FROM items;`));
+}
+
+/** The id of an order source by its code ('walk_in', ...). */
+export const sourceId = (code) =>
+  Number(sql(`SELECT id FROM order_sources WHERE code = ${quote(code)} LIMIT 1;`));
+
+/** The head manager sets the title after the page renders. */
+export async function hasTitle(page, title) {
+  await page
+    .waitForFunction((expected) => document.title === expected, title, { timeout: 10_000 })
+    .catch(() => {});
+  assert.equal(await page.title(), title);
+}
