@@ -118,6 +118,7 @@ TEST_F(StaffPagesTest, TheStaffPageListsMembersInOrderWithTheirSignInState) {
                            {"outlet_ids", json::array{shop_.outlet()}},
                            {"has_password", false},
                            {"has_pin", true},
+                           {"pin_locked", false},
                            {"invite_pending", false}}));
     const auto sari = member(owner_id());
     EXPECT_TRUE(sari.at("outlet_ids").as_array().empty());

@@ -13,8 +13,12 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
+#include <latch>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -270,6 +274,81 @@ TEST_F(TerminalsTest, FiveWrongPinsLockOnlyThatPersonForFiveMinutes) {
     EXPECT_EQ(
         tablet->post("/pin-login", json::object{{"user_id", ani}, {"pin", "1234"}}).location(),
         "/home");
+}
+
+// Wrong PINs sent all at once from many tablets of one device: each is counted before its PIN is
+// checked, so exactly five are checked and the rest find the PIN locked.
+TEST_F(TerminalsTest, SimultaneousWrongPinsGetExactlyFiveChecks) {
+    // A costlier hash widens the time between the limit's check and its count, as in production.
+    const auto ani = member("Ani", Role::cashier, {shop_.outlet()}, "");
+    shop_.exec("UPDATE users SET pin = '" + *framework::auth::hash_password("1234", 8) +
+               "', pin_length = 4 WHERE id = " + std::to_string(ani));
+    const std::string token = pair(shop_.outlet());
+    constexpr int kTablets = 60;
+    std::vector<std::unique_ptr<TestBrowser>> tablets;
+    for (int i = 0; i < kTablets; ++i) tablets.push_back(terminal(token));
+
+    std::vector<std::string> answers(kTablets);
+    std::latch start(kTablets);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kTablets; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            answers[i] =
+                error_of(pin_login(*tablets[i], {{"user_id", ani}, {"pin", "0000"}}), "pin");
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "INVALID_PIN"), 5);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "PIN_LOCKED"), kTablets - 5);
+}
+
+// Re-pairing gives a new device, but the person's PIN attempts are counted across devices, so a
+// manager cannot guess the owner's PIN five tries per fresh device; the owner sees the lock.
+TEST_F(TerminalsTest, APinLockHoldsOnEveryDeviceAndTheOwnerSeesIt) {
+    const auto maya = member("Maya", Role::manager, {shop_.outlet()}, "9876");
+    const auto ani = member("Ani", Role::cashier, {shop_.outlet()}, "1234");
+    auto first = terminal(pair(shop_.outlet(), "Kasir 1"));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(error_of(pin_login(*first, {{"user_id", maya}, {"pin", "0000"}}), "pin"),
+                  "INVALID_PIN");
+    }
+    auto second = terminal(pair(shop_.outlet(), "Kasir 2"));
+    EXPECT_EQ(error_of(pin_login(*second, {{"user_id", maya}, {"pin", "9876"}}), "pin"),
+              "PIN_LOCKED");
+    EXPECT_EQ(
+        second->post("/pin-login", json::object{{"user_id", ani}, {"pin", "1234"}}).location(),
+        "/home");
+
+    std::map<std::string, bool> locked;
+    auto staff_page = shop_.owner().visit("/staff");
+    for (const auto& person : staff_page.prop("staff").as_array()) {
+        locked[std::string(person.at("name").as_string())] = person.at("pin_locked").as_bool();
+    }
+    EXPECT_TRUE(locked.at("Maya"));
+    EXPECT_FALSE(locked.at("Ani"));
+
+    app_.clock().advance(std::chrono::seconds(301));
+    EXPECT_EQ(
+        second->post("/pin-login", json::object{{"user_id", maya}, {"pin", "9876"}}).location(),
+        "/home");
+}
+
+// Pairing is limited per signed-in user and per client address: devices cannot be minted in bulk.
+TEST_F(TerminalsTest, PairingIsLimitedPerUserAndAddress) {
+    for (int i = 0; i < 10; ++i) pair(shop_.outlet(), "Kasir " + std::to_string(i));
+    auto refused = shop_.owner().post(
+        "/settings/device", json::object{{"name", "Kasir X"}, {"outlet_id", shop_.outlet()}},
+        {.follow = true, .referer = app_.origin() + "/settings/device"});
+    EXPECT_EQ(error_of(refused, "name"), "TOO_MANY_ATTEMPTS") << refused.describe();
+    // A manager of the same shop, from the same address, is stopped by the address's count.
+    auto manager = shop_.staff(Role::manager, "Maya");
+    auto also_refused = manager->post(
+        "/settings/device", json::object{{"name", "Kasir Y"}, {"outlet_id", shop_.outlet()}},
+        {.follow = true, .referer = app_.origin() + "/settings/device"});
+    EXPECT_EQ(error_of(also_refused, "name"), "TOO_MANY_ATTEMPTS") << also_refused.describe();
+    app_.clock().advance(std::chrono::seconds(3601));
+    pair(shop_.outlet(), "Kasir Z");
 }
 
 TEST_F(TerminalsTest, UnpairingClearsTheCookieAndEndsTheTerminalsSessions) {

@@ -59,8 +59,23 @@ Result<bool> unpair_device(bilumo::framework::database::Database& database,
     return *deleted;
 }
 
+Result<bool> count_pairing(framework::auth::RateLimiter& rate_limiter, std::int64_t user_id,
+                           std::string_view client_address) {
+    return rate_limiter.attempt(
+        {{"pairing:user:" + std::to_string(user_id), kMaxPairings, kPairingWindow},
+         {"pairing:address:" + std::string(client_address), kMaxPairings, kPairingWindow}});
+}
+
 std::string pin_attempts_key(std::int64_t device_id, std::int64_t user_id) {
     return "pin:" + std::to_string(device_id) + ":" + std::to_string(user_id);
+}
+
+std::string user_pin_attempts_key(std::int64_t user_id) {
+    return "pin:user:" + std::to_string(user_id);
+}
+
+Result<bool> pin_locked(framework::auth::RateLimiter& rate_limiter, std::int64_t user_id) {
+    return rate_limiter.too_many(user_pin_attempts_key(user_id), kMaxPinAttempts);
 }
 
 Result<models::User> check_pin(bilumo::framework::database::Database& database,
@@ -78,17 +93,19 @@ Result<models::User> check_pin(bilumo::framework::database::Database& database,
     }
     if (member == nullptr) return refused(errors::kInvalidPin);
 
-    const std::string key = pin_attempts_key(device.id, user_id);
-    auto locked = rate_limiter.too_many(key, kMaxPinAttempts);
-    if (!locked) return locked.error();
-    if (*locked) return refused(errors::kPinLocked);
+    const std::string device_key = pin_attempts_key(device.id, user_id);
+    const std::string user_key = user_pin_attempts_key(user_id);
+    auto admitted = rate_limiter.attempt({{device_key, kMaxPinAttempts, kPinAttemptWindow},
+                                          {user_key, kMaxPinAttempts, kPinAttemptWindow}});
+    if (!admitted) return admitted.error();
+    if (!*admitted) return refused(errors::kPinLocked);
 
     if (!framework::auth::verify_password_or_spend(pin, member->pin_hash.value_or(""),
                                                    password_cost)) {
-        if (auto hit = rate_limiter.hit(key, kPinAttemptWindow); !hit) return hit.error();
         return refused(errors::kInvalidPin);
     }
-    if (auto cleared = rate_limiter.clear(key); !cleared) return cleared.error();
+    if (auto cleared = rate_limiter.clear(device_key); !cleared) return cleared.error();
+    if (auto cleared = rate_limiter.clear(user_key); !cleared) return cleared.error();
     return *member;
 }
 

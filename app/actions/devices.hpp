@@ -16,15 +16,25 @@ namespace bilumo::app::actions {
 
 // Length of a device token: 48 letters and digits.
 inline constexpr std::size_t kDeviceTokenLength = 48;
-// PIN attempts per user and device before the PIN is locked for the rest of the window.
+// PIN attempts per user and device before the PIN is locked for the rest of the window. The same
+// limit holds for a user across all devices, so pairing fresh devices buys no further guesses.
 inline constexpr std::int64_t kMaxPinAttempts = 5;
 inline constexpr std::chrono::seconds kPinAttemptWindow{300};
+// Pairings per signed-in user and per client address in one window: enough to set up a shop's
+// tablets, too few to mint devices for guessing.
+inline constexpr std::int64_t kMaxPairings = 10;
+inline constexpr std::chrono::seconds kPairingWindow{3600};
 
 // A newly paired device and the token its browser keeps; only the token's hash is stored.
 struct PairedDevice {
     models::Device device;
     std::string token;
 };
+
+// Counts one pairing for the signed-in user and for the client address; false when either has
+// used up kMaxPairings in its window (nothing is counted then).
+[[nodiscard]] Result<bool> count_pairing(framework::auth::RateLimiter& rate_limiter,
+                                         std::int64_t user_id, std::string_view client_address);
 
 // Pairs a browser as a device of the business's outlet named `name`. When the browser already
 // holds the token of a device of the same business (`old_token`), that device is deleted in the
@@ -42,11 +52,17 @@ struct PairedDevice {
 
 // The rate-limiter key of PIN attempts for one user on one device.
 [[nodiscard]] std::string pin_attempts_key(std::int64_t device_id, std::int64_t user_id);
+// The rate-limiter key of one user's PIN attempts on every device together.
+[[nodiscard]] std::string user_pin_attempts_key(std::int64_t user_id);
+
+// True while the user's PIN is locked on every device (their attempts across devices are used up).
+[[nodiscard]] Result<bool> pin_locked(framework::auth::RateLimiter& rate_limiter,
+                                      std::int64_t user_id);
 
 // Checks a PIN typed on the device: the user must be among the device's terminal staff, the
-// user's attempts on this device must not be locked, and the PIN must match. A wrong PIN counts
-// one attempt; a right one forgets them. Refusals on `pin`: INVALID_PIN (not terminal staff, or
-// wrong PIN), PIN_LOCKED.
+// user's attempts on this device and across devices must not be used up, and the PIN must match.
+// The attempt is counted before the PIN is checked; a right PIN forgets the counts. Refusals on
+// `pin`: INVALID_PIN (not terminal staff, or wrong PIN), PIN_LOCKED.
 [[nodiscard]] Result<models::User> check_pin(bilumo::framework::database::Database& database,
                                              framework::auth::RateLimiter& rate_limiter,
                                              const models::Device& device, std::int64_t user_id,

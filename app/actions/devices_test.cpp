@@ -99,7 +99,7 @@ TEST_F(DevicesTest, OnlyTheDevicesTerminalStaffMaySignInWithTheirPin) {
     EXPECT_EQ(code_of(attempt(other, at_a, "2222")), invalid);
 }
 
-TEST_F(DevicesTest, FiveWrongPinsLockThatUserOnThatDeviceForFiveMinutes) {
+TEST_F(DevicesTest, FiveWrongPinsLockThatUserOnEveryDeviceForFiveMinutes) {
     const auto ani = person("Ani", Role::cashier, {outlet_a_}, "2222");
     const auto citra = person("Citra", Role::manager, {outlet_a_}, "6666");
     const auto device = device_at(outlet_a_);
@@ -109,9 +109,12 @@ TEST_F(DevicesTest, FiveWrongPinsLockThatUserOnThatDeviceForFiveMinutes) {
         EXPECT_EQ(code_of(attempt(device, ani, "0000")), "pin INVALID_PIN") << i;
     }
     EXPECT_EQ(code_of(attempt(device, ani, "2222")), "pin PIN_LOCKED");
-    // Someone else on the same device, and the same person on another device, are not locked.
+    // Someone else on the same device is not locked; the same person on another device is, or
+    // every new device would buy five more guesses.
     EXPECT_EQ(code_of(attempt(device, citra, "6666")), "ok");
-    EXPECT_EQ(code_of(attempt(second_device, ani, "2222")), "ok");
+    EXPECT_EQ(code_of(attempt(second_device, ani, "2222")), "pin PIN_LOCKED");
+    EXPECT_TRUE(must(pin_locked(limiter_, ani)));
+    EXPECT_FALSE(must(pin_locked(limiter_, citra)));
 
     database_.clock().advance(std::chrono::seconds(299));
     EXPECT_EQ(code_of(attempt(device, ani, "2222")), "pin PIN_LOCKED");

@@ -160,6 +160,7 @@ boost::json::object to_json(const Member& member, time::TimePoint now) {
         {"outlet_ids", std::move(outlet_ids)},
         {"has_password", models::has_password(user)},
         {"has_pin", models::has_pin(user)},
+        {"pin_locked", member.pin_locked},
         {"invite_pending", models::invite_pending(user, now)},
     };
 }

@@ -19,9 +19,11 @@ namespace bilumo::app::actions {
 struct Member {
     models::User user;
     std::vector<std::int64_t> outlet_ids; // ascending; empty for owners
+    // Too many wrong PINs across the terminals: PIN sign-in is refused until the window ends.
+    bool pin_locked = false;
 };
 
-// id, name, email, role, locale, is_active, outlet_ids, has_password, has_pin and
+// id, name, email, role, locale, is_active, outlet_ids, has_password, has_pin, pin_locked and
 // invite_pending (as of `now`).
 [[nodiscard]] boost::json::object to_json(const Member& member, time::TimePoint now);
 

@@ -86,7 +86,13 @@ Result<std::string> hash_password(std::string_view password, int cost) {
 }
 
 bool verify_password(std::string_view password, std::string_view hash) {
-    if (!is_bcrypt_hash(hash) || !acceptable(password)) return false;
+    if (!is_bcrypt_hash(hash)) return false;
+    if (!acceptable(password)) {
+        // Still one computation against the stored hash: a refusal must take as long as any other,
+        // or its speed tells that the account exists.
+        (void)run_crypt(std::string(), std::string(hash));
+        return false;
+    }
     const std::string stored(hash);
     auto computed = run_crypt(std::string(password), stored);
     return computed && crypto::equal_constant_time(*computed, stored);

@@ -15,6 +15,19 @@ std::string cache_key(std::string_view key) {
 
 } // namespace
 
+Result<bool> RateLimiter::attempt(const std::vector<Limit>& limits) {
+    std::vector<bilumo::framework::database::CacheStore::Bound> bounds;
+    bounds.reserve(limits.size());
+    for (const auto& limit : limits) {
+        bounds.push_back({cache_key(limit.key), limit.max, limit.window});
+    }
+    return cache_.increment_all_below(bounds);
+}
+
+Result<void> RateLimiter::refund(std::string_view key) {
+    return cache_.decrement(cache_key(key));
+}
+
 Result<bool> RateLimiter::too_many(std::string_view key, std::int64_t max) {
     auto count = attempts(key);
     if (!count) return count.error();

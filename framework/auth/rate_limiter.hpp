@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace bilumo::framework::auth {
 
@@ -18,6 +20,19 @@ class RateLimiter {
     explicit RateLimiter(bilumo::framework::database::Database& database)
         : database_(database), cache_(database) {}
 
+    // One limit an attempt is counted against: at most `max` hits of `key` per `window`.
+    struct Limit {
+        std::string key;
+        std::int64_t max = 0;
+        std::chrono::seconds window{0};
+    };
+    // Counts one attempt against every limit at once, before the expensive check it guards, so
+    // that attempts arriving together cannot all pass. False (nothing counted) when any limit is
+    // already used up; the caller refuses the attempt then. A successful attempt gives its count
+    // back with clear() or refund().
+    [[nodiscard]] Result<bool> attempt(const std::vector<Limit>& limits);
+    // Takes back one counted hit of `key` (a success that must not use up a shared limit).
+    Result<void> refund(std::string_view key);
     // True when `key` already had `max` or more hits in its current window.
     [[nodiscard]] Result<bool> too_many(std::string_view key, std::int64_t max);
     // Counts one attempt; the first of a window opens it for `window`. Returns the new count.

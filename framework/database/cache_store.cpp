@@ -92,6 +92,52 @@ Result<CacheStore::Counter> CacheStore::increment(std::string_view key,
     return counter;
 }
 
+Result<bool> CacheStore::increment_all_below(const std::vector<Bound>& bounds) {
+    auto transaction = database_.begin();
+    if (!transaction) return transaction.error();
+    Connection& connection = transaction->connection();
+    std::vector<Counter> counters;
+    counters.reserve(bounds.size());
+    for (const auto& bound : bounds) {
+        auto row = live_row(connection, bound.key, transaction->now_text());
+        if (!row) return row.error();
+        Counter counter{1, transaction->now() + bound.window};
+        if (*row) {
+            if (auto count = parse_count((*row)->value)) {
+                if (*count >= bound.max) return false;
+                counter = Counter{*count + 1, (*row)->expiration};
+            }
+        }
+        if (counter.count > bound.max) return false;
+        counters.push_back(counter);
+    }
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        auto stored = connection.run(
+            "INSERT INTO cache (key, value, expiration) VALUES (?, ?, ?) ON CONFLICT (key) DO "
+            "UPDATE SET value = excluded.value, expiration = excluded.expiration",
+            bounds[i].key, std::to_string(counters[i].count),
+            time::to_stored(counters[i].expires_at));
+        if (!stored) return stored.error();
+    }
+    if (auto committed = transaction->commit(); !committed) return committed.error();
+    return true;
+}
+
+Result<void> CacheStore::decrement(std::string_view key) {
+    auto transaction = database_.begin();
+    if (!transaction) return transaction.error();
+    Connection& connection = transaction->connection();
+    auto row = live_row(connection, key, transaction->now_text());
+    if (!row) return row.error();
+    if (!*row) return transaction->commit();
+    auto count = parse_count((*row)->value);
+    if (!count || *count <= 0) return transaction->commit();
+    auto stored =
+        connection.run("UPDATE cache SET value = ? WHERE key = ?", std::to_string(*count - 1), key);
+    if (!stored) return stored.error();
+    return transaction->commit();
+}
+
 Result<std::optional<CacheStore::Counter>> CacheStore::counter(std::string_view key) {
     std::string now = time::to_stored(database_.clock().now());
     return database_.read([&](Connection& connection) -> Result<std::optional<Counter>> {

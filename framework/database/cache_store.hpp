@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bilumo::framework::database {
 
@@ -31,6 +32,19 @@ class CacheStore {
     // Adds one to the counter of `key`. A missing or expired counter starts a new window of
     // `window` at 1; otherwise the count grows and the window's end stays (fixed-window limiter).
     Result<Counter> increment(std::string_view key, std::chrono::seconds window);
+    // One counter of increment_all_below: `key` may hold at most `max` counts per `window`.
+    struct Bound {
+        std::string key;
+        std::int64_t max = 0;
+        std::chrono::seconds window{0};
+    };
+    // In one write transaction: when every counter of `bounds` is below its `max`, adds one to
+    // each (as increment does) and answers true; otherwise changes nothing and answers false.
+    // Checking and counting in one step is what keeps requests that arrive together from all
+    // passing a check made before any of them was counted.
+    Result<bool> increment_all_below(const std::vector<Bound>& bounds);
+    // Takes one count back from a live counter (never below zero); nothing when absent.
+    Result<void> decrement(std::string_view key);
     // The live counter of `key`; nothing when absent or expired.
     Result<std::optional<Counter>> counter(std::string_view key);
 

@@ -8,6 +8,7 @@
 #include "app/services/app_context.hpp"
 #include "app/support/errors/codes.hpp"
 #include "app/support/toast/toast.hpp"
+#include "framework/auth/guard.hpp"
 #include "framework/http/cookies.hpp"
 #include "framework/page/middleware.hpp"
 #include "framework/page/render.hpp"
@@ -95,9 +96,19 @@ http::Response store(http::Context& context) {
             context, Failure::refused("outlet_id", std::string(errors::kOutletForbidden)));
     }
 
+    const auto& app = services::app(context);
+    auto admitted =
+        actions::count_pairing(app.rate_limiter, framework::auth::signed_in_id(context).value_or(0),
+                               context.request().peer_address);
+    if (!admitted) return bootstrap::answer_failure(context, admitted.error());
+    if (!*admitted) {
+        return bootstrap::answer_failure(
+            context, Failure::refused("name", std::string(errors::kTooManyAttempts)));
+    }
+
     auto old_token = http::request_cookie(context.request(), middleware::kDeviceCookie);
     auto paired = actions::pair_device(
-        services::app(context).database, workspace.business.id, outlet->id, valid->string("name"),
+        app.database, workspace.business.id, outlet->id, valid->string("name"),
         old_token ? std::optional<std::string_view>(*old_token) : std::nullopt);
     if (!paired) return bootstrap::answer_failure(context, paired.error());
 

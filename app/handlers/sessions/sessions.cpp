@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::int64_t kMaxAttempts = 5;
 constexpr std::chrono::seconds kAttemptWindow{60};
+// Failed sign-ins from one client address, whatever the e-mail: a device guessing through many
+// addresses (or just flooding the password check) is stopped here.
+constexpr std::int64_t kMaxAddressAttempts = 20;
 
 Result<boost::json::value> terminal_prop(http::Context& context) {
     auto device = middleware::paired_device(context);
@@ -79,9 +82,12 @@ http::Response store(http::Context& context) {
         return bootstrap::answer_failure(context, Failure::refused("email", std::string(code)));
     };
 
-    auto limited = app.rate_limiter.too_many(key, kMaxAttempts);
-    if (!limited) return bootstrap::answer_failure(context, limited.error());
-    if (*limited) return refused(errors::kTooManyAttempts);
+    const std::string address_key = "login:address:" + context.request().peer_address;
+    // Counted before the password is checked, so attempts that arrive together cannot all pass.
+    auto admitted = app.rate_limiter.attempt(
+        {{key, kMaxAttempts, kAttemptWindow}, {address_key, kMaxAddressAttempts, kAttemptWindow}});
+    if (!admitted) return bootstrap::answer_failure(context, admitted.error());
+    if (!*admitted) return refused(errors::kTooManyAttempts);
 
     auto user = app.database.read([&](bilumo::framework::database::Connection& connection) {
         return models::find_user_for_login(connection, email);
@@ -91,18 +97,15 @@ http::Response store(http::Context& context) {
     const std::string stored = *user ? (*user)->password_hash : std::string();
     const bool verified = framework::auth::verify_password_or_spend(valid->string("password"),
                                                                     stored, app.password_cost);
-    if (!*user || !verified) {
-        if (auto hit = app.rate_limiter.hit(key, kAttemptWindow); !hit) {
-            return bootstrap::answer_failure(context, hit.error());
-        }
-        return refused(errors::kInvalidCredentials);
-    }
+    if (!*user || !verified) return refused(errors::kInvalidCredentials);
 
     if (auto signed_in = app.guard.login(context, **user, valid->boolean("remember")); !signed_in) {
         return bootstrap::answer_failure(context, signed_in.error());
     }
     if (auto cleared = app.rate_limiter.clear(key); !cleared)
         app.log.warning(cleared.error().message());
+    if (auto refunded = app.rate_limiter.refund(address_key); !refunded)
+        app.log.warning(refunded.error().message());
     page::clear_history(context);
     return page::redirect(context, framework::auth::intended(context, "/home"));
 }

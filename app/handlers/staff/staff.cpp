@@ -1,5 +1,6 @@
 #include "app/handlers/staff/staff.hpp"
 
+#include "app/actions/devices.hpp"
 #include "app/actions/invitations.hpp"
 #include "app/actions/staff.hpp"
 #include "app/bootstrap/failures.hpp"
@@ -102,8 +103,15 @@ http::Response index(http::Context& context) {
                               if (!members) return members.error();
                               const time::TimePoint now = app.clock.now();
                               boost::json::array list;
-                              for (const auto& member : *members)
+                              for (auto& member : *members) {
+                                  if (models::has_pin(member.user)) {
+                                      auto locked =
+                                          actions::pin_locked(app.rate_limiter, member.user.id);
+                                      if (!locked) return locked.error();
+                                      member.pin_locked = *locked;
+                                  }
                                   list.push_back(actions::to_json(member, now));
+                              }
                               return boost::json::value(std::move(list));
                           })}});
 }
