@@ -77,7 +77,13 @@ Result<http::Middleware> middleware(Options options) {
                              token_matches(context, session->token());
         http::Response response = allowed ? next(context) : options.refuse(context);
 
-        // Read after `next`: signing out issues a new token.
+        // Read after `next`: signing out issues a new token. A browser that already holds it gets
+        // no copy, which could otherwise overwrite a newer token from a request that finished
+        // meanwhile.
+        if (auto sent = http::request_cookie(request, options.cookie_name);
+            sent && *sent == session->token()) {
+            return response;
+        }
         http::SetCookie cookie;
         cookie.name = options.cookie_name;
         cookie.value = session->token();

@@ -35,6 +35,7 @@ class CsrfTest : public ::testing::Test {
 };
 
 TEST_F(CsrfTest, TheTokenCookieIsReadableByThePageAndNeedsNoEscaping) {
+    browser_->drop_cookie("XSRF-TOKEN");
     auto answer = browser_->get("/", session::testing::ok_text);
     auto field = session::testing::set_cookie_field(answer, "XSRF-TOKEN");
     ASSERT_TRUE(field);
@@ -97,9 +98,15 @@ TEST_F(CsrfTest, StateChangingRequestsNeedTheSessionsToken) {
         if (c.status == 419) {
             EXPECT_EQ(std::get<std::string>(answer.body), "Page Expired") << c.name;
         }
-        // Refusals carry the cookie too, so a stale page recovers on its next request.
-        EXPECT_TRUE(session::testing::set_cookie_field(answer, "XSRF-TOKEN")) << c.name;
+        // The browser holds the current token already: no answer repeats it.
+        EXPECT_FALSE(session::testing::set_cookie_field(answer, "XSRF-TOKEN")) << c.name;
     }
+    // A page holding a stale token gets the current one, refused or not, and so recovers.
+    browser_->set_cookie("XSRF-TOKEN", wrong);
+    auto refused = browser_->send({"POST", "/orders", {{"X-XSRF-TOKEN", wrong}}, ""},
+                                  session::testing::ok_text);
+    EXPECT_EQ(refused.status, 419);
+    EXPECT_EQ(*browser_->cookie("XSRF-TOKEN"), token_);
 }
 
 TEST_F(CsrfTest, AnotherSessionsTokenIsRefused) {

@@ -67,14 +67,24 @@ class SessionMiddleware {
         if (must_save(session, loaded)) {
             SessionStore::Client client{request.peer_address,
                                         std::string(request.header("User-Agent").value_or(""))};
-            if (auto saved = store_.save(session, client, sweep_due()); !saved) {
+            auto saved = store_.save(session, client, sweep_due());
+            if (!saved) {
                 if (session.renewed()) return failed(saved.error());
                 report(saved.error());
+            } else if (!*saved) {
+                // Another request ended this session while this one ran: every cookie of the
+                // answer would speak for the ended session (and overwrite its successor's).
+                response.headers.remove("Set-Cookie");
+                return response;
             }
         }
+        const std::string value = signed_session_id(options_.key, session.id());
+        // The browser already holds this cookie: sending it again could only overwrite a newer one
+        // set by a request that finished in the meantime (a sign-out).
+        if (request_cookie_is(request, value)) return response;
         http::SetCookie cookie;
         cookie.name = options_.cookie_name;
-        cookie.value = signed_session_id(options_.key, session.id());
+        cookie.value = value;
         cookie.domain = options_.cookie_domain;
         cookie.secure = options_.secure;
         if (auto added = http::add_cookie(response, cookie); !added) report(added.error());
@@ -82,6 +92,11 @@ class SessionMiddleware {
     }
 
   private:
+    bool request_cookie_is(const http::Request& request, std::string_view value) const {
+        auto sent = http::request_cookie(request, options_.cookie_name);
+        return sent && *sent == value;
+    }
+
     bool must_save(const StoredSession& session,
                    const std::optional<SessionStore::Loaded>& loaded) {
         if (!loaded || session.id() != session.stored_id()) return true;

@@ -280,6 +280,48 @@ TEST_F(SessionMiddlewareTest, RegenerateKeepsDataUnderANewIdAndInvalidateDropsIt
     }
 }
 
+// A request that loaded the session before another one ended it (sign-out, a new sign-in, a
+// hand-over on a shared terminal) finishes afterwards: its write must not bring the row back, and
+// its answer must not hand the browser the ended session's cookies again.
+TEST_F(SessionMiddlewareTest, ALateWriteOfAnEndedSessionIsDropped) {
+    struct Case {
+        std::string name;
+        bool late_changes_session; // whether the late request has something to write
+        bool ender_invalidates;    // sign-out; otherwise a sign-in that regenerates the id
+        std::int64_t user;
+    };
+    for (const Case& c : {Case{"late write after sign-out", true, true, 7},
+                          Case{"late write after regenerate", true, false, 8},
+                          Case{"late read after sign-out", false, true, 9}}) {
+        Browser b = browser();
+        b.get("/", [&](http::Context& context) {
+            current(context)->put(kUserIdKey, c.user);
+            return http::Response::text(200, "");
+        });
+        const std::string old_id = id_in(b);
+        Browser late = browser();
+        late.take_cookies(b);
+
+        auto answer = late.get("/", [&](http::Context& context) {
+            // While this request runs, the same browser's other tab ends the session.
+            b.get("/", [&](http::Context& inner) {
+                if (c.ender_invalidates) {
+                    current(inner)->invalidate();
+                } else {
+                    current(inner)->regenerate();
+                }
+                return http::Response::text(200, "");
+            });
+            if (c.late_changes_session) current(context)->put("locale", "en");
+            return http::Response::text(200, "");
+        });
+        EXPECT_EQ(count_rows("id = '" + old_id + "'"), 0) << c.name;
+        EXPECT_EQ(count_rows("user_id = " + std::to_string(c.user)), c.ender_invalidates ? 0 : 1)
+            << c.name;
+        EXPECT_FALSE(testing::set_cookie_field(answer, "bilumo_session")) << c.name;
+    }
+}
+
 TEST_F(SessionMiddlewareTest, DatabaseFailures) {
     Browser b = browser();
     b.get("/", put("locale", "en"));

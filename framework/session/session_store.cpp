@@ -59,31 +59,42 @@ Result<std::optional<SessionStore::Loaded>> SessionStore::load(std::string_view 
     });
 }
 
-Result<void> SessionStore::save(const StoredSession& session, const Client& client, bool sweep) {
+Result<bool> SessionStore::save(const StoredSession& session, const Client& client, bool sweep) {
     auto transaction = database_.begin();
     if (!transaction) return transaction.error();
     Connection& connection = transaction->connection();
-    if (!session.stored_id().empty() && session.stored_id() != session.id()) {
-        if (auto removed = connection.run("DELETE FROM sessions WHERE id = ?", session.stored_id());
-            !removed) {
-            return removed.error();
+    const auto ip_address = or_null(cut(client.ip_address, kIpAddressLength));
+    const auto user_agent = or_null(cut(client.user_agent, kUserAgentLength));
+    if (!session.stored_id().empty() && session.stored_id() == session.id()) {
+        auto updated = connection.run(
+            "UPDATE sessions SET user_id = ?, ip_address = ?, user_agent = ?, payload = ?, "
+            "last_activity = ? WHERE id = ?",
+            session.user_id(), ip_address, user_agent, session.payload(), transaction->now_text(),
+            session.id());
+        if (!updated) return updated.error();
+        if (connection.changes() == 0) return false;
+    } else {
+        if (!session.stored_id().empty()) {
+            auto removed = connection.run("DELETE FROM sessions WHERE id = ?", session.stored_id());
+            if (!removed) return removed.error();
+            // The row this request started from was ended meanwhile: its successor must not
+            // outlive the sign-out either.
+            if (connection.changes() == 0) return false;
         }
+        auto stored = connection.run(
+            "INSERT INTO sessions (id, user_id, ip_address, user_agent, payload, last_activity) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            session.id(), session.user_id(), ip_address, user_agent, session.payload(),
+            transaction->now_text());
+        if (!stored) return stored.error();
     }
-    auto stored = connection.run(
-        "INSERT INTO sessions (id, user_id, ip_address, user_agent, payload, last_activity) "
-        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET user_id = excluded.user_id, "
-        "ip_address = excluded.ip_address, user_agent = excluded.user_agent, "
-        "payload = excluded.payload, last_activity = excluded.last_activity",
-        session.id(), session.user_id(), or_null(cut(client.ip_address, kIpAddressLength)),
-        or_null(cut(client.user_agent, kUserAgentLength)), session.payload(),
-        transaction->now_text());
-    if (!stored) return stored.error();
     if (sweep) {
         if (auto swept = delete_idle(connection, oldest_live(transaction->now())); !swept) {
             return swept.error();
         }
     }
-    return transaction->commit();
+    if (auto committed = transaction->commit(); !committed) return committed.error();
+    return true;
 }
 
 Result<std::int64_t> SessionStore::sweep() {

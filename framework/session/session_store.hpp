@@ -34,10 +34,12 @@ class SessionStore {
         std::string ip_address;
         std::string user_agent;
     };
-    // Writes the session under its id (insert or update, last_activity = now) and deletes the row
-    // of its stored id when the id changed; with `sweep` also removes every idle row. One write
-    // transaction.
-    [[nodiscard]] Result<void> save(const StoredSession& session, const Client& client,
+    // Writes the session under its id (last_activity = now) and deletes the row of its stored id
+    // when the id changed; with `sweep` also removes every idle row. One write transaction.
+    // A session loaded from a row is only ever updated: when that row is gone by now (signed out,
+    // regenerated or swept by another request meanwhile) nothing is written and the answer is
+    // false, so an ended session never comes back through a request that was already under way.
+    [[nodiscard]] Result<bool> save(const StoredSession& session, const Client& client,
                                     bool sweep = false);
 
     // Removes every row that is idle too long; returns how many.
