@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include <boost/json.hpp>
 
 // Request options are written with designated initializers; the rest keep their defaults.
@@ -198,6 +204,105 @@ TEST_F(FrameTest, SignInRulesAndTheRateLimit) {
     EXPECT_EQ(browser.visit("/home").location(), "/login");
 }
 
+// Runs `work(i)` for i in [0, n) on n threads released together.
+template <class Work> void together(int n, Work work) {
+    std::latch start(n);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            work(i);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+}
+
+// Sign-in attempts sent all at once: each is counted before its password is checked, so the
+// limit lets exactly five through; and one client address is limited whatever e-mails it tries.
+TEST_F(FrameTest, SimultaneousSignInAttemptsAreCountedBeforeTheCheck) {
+    TestBrowser owner(app_);
+    register_owner(owner);
+    // A costlier hash widens the time between the limit's check and its count, as in production.
+    {
+        auto transaction = app_.database().begin();
+        ASSERT_TRUE(transaction->connection().run(
+            "UPDATE users SET password = ? WHERE email = 'sari@example.com'",
+            *framework::auth::hash_password("rahasia123", 8)));
+        ASSERT_TRUE(transaction->commit());
+    }
+    constexpr int kClients = 60;
+    std::vector<std::unique_ptr<TestBrowser>> browsers;
+    for (int i = 0; i < kClients; ++i) {
+        browsers.push_back(std::make_unique<TestBrowser>(app_));
+        browsers.back()->visit("/login");
+    }
+    std::vector<std::string> answers(kClients);
+    together(kClients, [&](int i) {
+        auto answer = browsers[i]->post(
+            "/login", json::object{{"email", "sari@example.com"}, {"password", "salah-sekali"}},
+            {.follow = true, .referer = app_.origin() + "/login"});
+        answers[i] = answer.has_page() && answer.errors().contains("email")
+                         ? std::string(answer.errors().at("email").as_string())
+                         : answer.describe();
+    });
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "INVALID_CREDENTIALS"), 5);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "TOO_MANY_ATTEMPTS"), kClients - 5);
+
+    // Twenty failures from one address, each for another e-mail, stop the next e-mail too; a
+    // successful sign-in does not use up the address's count.
+    app_.clock().advance(std::chrono::seconds(61));
+    TestBrowser guesser(app_);
+    EXPECT_EQ(login(guesser, "sari@example.com").location(), "/home");
+    guesser.delete_("/logout");
+    for (int i = 0; i < 20; ++i) {
+        login(guesser, "tamu" + std::to_string(i) + "@example.com", "salah-sekali");
+        EXPECT_EQ(guesser.visit("/login").errors().at("email").as_string(), "INVALID_CREDENTIALS")
+            << i;
+    }
+    login(guesser, "sari@example.com");
+    EXPECT_EQ(guesser.visit("/login").errors().at("email").as_string(), "TOO_MANY_ATTEMPTS");
+}
+
+// Six registrations posted together on an empty installation make one business; the others are
+// sent to the sign-in page.
+TEST_F(FrameTest, SimultaneousRegistrationsMakeOneBusiness) {
+    constexpr int kGuests = 6;
+    std::vector<std::unique_ptr<TestBrowser>> guests;
+    for (int i = 0; i < kGuests; ++i) {
+        guests.push_back(std::make_unique<TestBrowser>(app_));
+        guests.back()->visit("/register");
+    }
+    std::vector<std::string> locations(kGuests);
+    together(kGuests, [&](int i) {
+        locations[i] =
+            guests[i]
+                ->post("/register", registration("pemilik" + std::to_string(i) + "@example.com"))
+                .location();
+    });
+    EXPECT_EQ(count(app_, "SELECT COUNT(*) FROM businesses"), 1);
+    EXPECT_EQ(count(app_, "SELECT COUNT(*) FROM users"), 1);
+    EXPECT_EQ(std::count(locations.begin(), locations.end(), "/home"), 1);
+    EXPECT_EQ(std::count(locations.begin(), locations.end(), "/login"), kGuests - 1);
+}
+
+// The CSRF token changes at sign-in: one read from the page before (on a shared tablet, or
+// planted by someone else) no longer works.
+TEST_F(FrameTest, SignInRotatesTheCsrfToken) {
+    TestBrowser owner(app_);
+    register_owner(owner);
+    owner.delete_("/logout");
+    TestBrowser browser(app_);
+    browser.visit("/login");
+    const std::string before = *browser.cookies().decoded("XSRF-TOKEN");
+    ASSERT_EQ(login(browser, "sari@example.com").location(), "/home");
+    const std::string after = *browser.cookies().decoded("XSRF-TOKEN");
+    EXPECT_NE(before, after);
+    framework::http::Headers stale;
+    stale.add("X-XSRF-TOKEN", before);
+    EXPECT_EQ(browser.delete_("/logout", json::object(), {.headers = stale}).status, 419);
+    EXPECT_EQ(browser.delete_("/logout").status, 303);
+}
+
 TEST_F(FrameTest, CsrfIsCheckedExceptForChannelAuthorization) {
     TestBrowser guest(app_);
     guest.visit("/register");
@@ -274,6 +379,19 @@ TEST_F(FrameTest, WorkspaceOutletRules) {
     auto switched = owner.put("/active-outlet", json::object{{"outlet_id", first_outlet_}},
                               {.referer = app_.origin() + "/settings/sources/3"});
     EXPECT_EQ(switched.location(), "/settings");
+    // Only a page of this host is followed, and never into an address a browser reads as another
+    // site.
+    const std::pair<std::string, std::string> referers[] = {
+        {app_.origin() + "/%5C%5Cevil.example/x", "/%5C%5Cevil.example"},
+        {app_.origin() + "/%2F%2Fevil.example/x", "/%2F%2Fevil.example"},
+        {"http://evil.example/orders", "/"},
+        {app_.origin() + "//evil.example/x", "/"},
+    };
+    for (const auto& [referer, location] : referers) {
+        auto answer = owner.put("/active-outlet", json::object{{"outlet_id", first_outlet_}},
+                                {.referer = referer});
+        EXPECT_EQ(answer.location(), location) << referer;
+    }
     EXPECT_EQ(owner.visit("/settings/sources").prop("outlet").at("id").as_int64(), first_outlet_);
 
     // A cashier whose outlet is unassigned falls back; with none left, NO_OUTLET.
@@ -341,12 +459,14 @@ TEST_F(FrameTest, ChannelAuthorization) {
     const auto inactive = add_outlet("Tutup", false);
     const auto unassigned = add_outlet("Cabang Dua");
     std::int64_t foreign_outlet = 0;
+    std::int64_t foreign_inactive = 0;
     {
         auto transaction = app_.database().begin();
         ASSERT_TRUE(transaction->connection().run("INSERT INTO businesses (name) VALUES ('Lain')"));
         const auto other = transaction->connection().last_insert_rowid();
         ASSERT_TRUE(transaction->commit());
         foreign_outlet = add_outlet("Asing", true, other);
+        foreign_inactive = add_outlet("Asing Tutup", false, other);
     }
     add_user("dapur@example.com", Role::kitchen, {first_outlet_});
     TestBrowser kitchen(app_);
@@ -364,12 +484,22 @@ TEST_F(FrameTest, ChannelAuthorization) {
         int status;
     };
     const Case cases[] = {
-        {&owner, first_outlet_, 200}, {&owner, foreign_outlet, 404},  {&owner, inactive, 403},
-        {&owner, 999999, 403},        {&kitchen, first_outlet_, 200}, {&kitchen, unassigned, 404},
+        {&owner, first_outlet_, 200},
+        {&owner, inactive, 403},
+        // Another business's outlets, active or not, answer exactly like one that does not exist.
+        {&owner, foreign_outlet, 404},
+        {&owner, foreign_inactive, 404},
+        {&owner, 999999, 404},
+        {&kitchen, first_outlet_, 200},
+        {&kitchen, unassigned, 404},
     };
+    const std::string unknown_body = authorize(owner, 999999).body;
     for (const auto& c : cases) {
         auto answer = authorize(*c.browser, c.outlet);
         EXPECT_EQ(answer.status, c.status) << c.outlet << " " << answer.describe();
+        if (c.status == 404) {
+            EXPECT_EQ(answer.body, unknown_body) << c.outlet;
+        }
         if (c.status == 200) {
             EXPECT_EQ(answer.json().at("auth").as_string().subview().substr(0, 7), "bilumo:");
         }

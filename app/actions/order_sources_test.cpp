@@ -173,11 +173,12 @@ TEST_F(RegistrationTest, CreatesBusinessOutletSourcesAndOwnerOrNothing) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM order_sources"), 11);
     EXPECT_EQ(count("SELECT COUNT(*) FROM outlet_user"), 0);
 
-    // The same address again (a racing second registration) is refused and leaves nothing behind.
+    // A second registration (one that raced the first past the form) leaves nothing behind.
+    registration.email = "budi@example.com";
     auto second = register_business(*database_, registration);
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error().code, "EMAIL_TAKEN");
-    EXPECT_EQ(second.error().field, "email");
+    EXPECT_EQ(second.error().kind, Failure::Kind::conflict);
+    EXPECT_EQ(second.error().code, kBusinessExists);
     EXPECT_EQ(count("SELECT COUNT(*) FROM businesses"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM order_sources"), 11);
 }

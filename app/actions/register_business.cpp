@@ -14,6 +14,10 @@ Result<models::User> register_business(bilumo::framework::database::Database& da
                                        const Registration& registration) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
+    // The installation holds one business: of registrations sent together only the first counts.
+    auto exists = models::any_business(transaction->connection());
+    if (!exists) return exists.error();
+    if (*exists) return Failure::conflict(std::string(kBusinessExists));
 
     models::Business business;
     business.name = registration.business_name;

@@ -127,9 +127,10 @@ template <class User> class Guard {
         };
     }
 
-    // Signs `user` in: new session id (what was learned of the old one is worthless), the user's
-    // id in the session and, when remembered, a new remember-me token and cookie. Fails (internal)
-    // outside the middleware or when storing the token fails; nothing changes then.
+    // Signs `user` in: new session id and CSRF token (what was learned of the old ones is
+    // worthless), the user's id in the session and, when remembered, a new remember-me token and
+    // cookie. Fails (internal) outside the middleware or when storing the token fails; nothing
+    // changes then.
     [[nodiscard]] Result<void> login(http::Context& context, const User& user,
                                      bool remember) const {
         return sign_in(*state_, context, user, remember);
@@ -189,7 +190,10 @@ template <class User> class Guard {
             }
             state.core.remember(context, id, token);
         }
+        // A token learned before the sign-in (a shared terminal, a planted page) is worthless
+        // after.
         (*session)->regenerate();
+        (*session)->regenerate_token();
         detail::GuardCore::put_user(**session, id);
         attach(context, id, user);
         return ok();

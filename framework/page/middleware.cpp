@@ -40,9 +40,10 @@ bool is_local_path(std::string_view path) {
     return path.starts_with('/') && !path.starts_with("//") && !path.starts_with("/\\");
 }
 
-// The Referer's path and query when it points at this host, else "/": following any Referer
-// would let another site use us as a redirector.
-std::string back_target(const http::Request& request) {
+} // namespace
+
+// Following any Referer would let another site use us as a redirector.
+std::string back_url(const http::Request& request) {
     const auto referer = request.header("Referer");
     if (!referer) return "/";
     const auto parsed = boost::urls::parse_uri_reference(*referer);
@@ -63,6 +64,8 @@ std::string back_target(const http::Request& request) {
     if (url.has_query()) target += "?" + std::string(url.encoded_query());
     return target;
 }
+
+namespace {
 
 bool has_empty_body(const http::Response& response) {
     if (std::holds_alternative<http::NoBody>(response.body)) return true;
@@ -155,7 +158,7 @@ http::Response redirect(http::Context& context, std::string_view to) {
 }
 
 http::Response back(http::Context& context) {
-    return redirect(context, back_target(context.request()));
+    return redirect(context, back_url(context.request()));
 }
 
 http::Response back_with_errors(http::Context& context, boost::json::object errors) {

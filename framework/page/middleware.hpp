@@ -30,7 +30,9 @@ namespace bilumo::framework::page {
 
 // Redirect: 302 after GET or HEAD, 303 after any other method.
 [[nodiscard]] http::Response redirect(http::Context& context, std::string_view to);
-// Redirect to the Referer when it is a page of this host (its path and query), else to "/".
+// The Referer's path and query (still percent-encoded) when it is a page of this host, else "/".
+[[nodiscard]] std::string back_url(const http::Request& request);
+// Redirect to back_url.
 [[nodiscard]] http::Response back(http::Context& context);
 // Stores field errors (field -> code) for the next page's `errors` prop and redirects back.
 [[nodiscard]] http::Response back_with_errors(http::Context& context, boost::json::object errors);

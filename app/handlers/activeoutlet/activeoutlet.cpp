@@ -16,7 +16,9 @@ namespace v = framework::validation;
 
 std::string section_of(std::string_view referer) {
     std::string path = "/";
-    if (auto url = boost::urls::parse_uri_reference(referer)) path = std::string(url->path());
+    // Kept encoded: decoding would turn "%5C%5Chost" into a path the browser reads as another site.
+    if (auto url = boost::urls::parse_uri_reference(referer))
+        path = std::string(url->encoded_path());
     std::string_view rest = path;
     if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     return "/" + std::string(rest.substr(0, rest.find('/')));
@@ -40,8 +42,9 @@ http::Response update(http::Context& context) {
     if (auto* session = framework::session::current(context)) {
         session->put(middleware::kOutletKey, boost::json::value(outlet_id));
     }
-    auto referer = context.request().header("Referer");
-    return framework::page::redirect(context, section_of(referer.value_or("")));
+    // Only a page of this host counts, by the same rule as every other redirect back.
+    return framework::page::redirect(context,
+                                     section_of(framework::page::back_url(context.request())));
 }
 
 } // namespace bilumo::app::handlers::activeoutlet

@@ -7,8 +7,8 @@
 
 namespace bilumo::app::handlers::activeoutlet {
 
-// The section of the page a Referer names: "/" + its first path segment ("/orders/15" gives
-// "/orders"); "/" when there is no usable Referer.
+// The section of a local page address: "/" + its first path segment ("/orders/15" gives
+// "/orders"), still percent-encoded; "/" when there is none.
 [[nodiscard]] std::string section_of(std::string_view referer);
 
 // PUT /active-outlet: works in another accessible outlet from now on. 403 on a shared terminal,

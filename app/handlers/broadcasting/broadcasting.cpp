@@ -76,9 +76,12 @@ http::Response authorize(http::Context& context) {
         app.log.error(!outlet ? outlet.error().message() : assigned.error().message());
         return refusal(500, "Server Error");
     }
-    if (!*outlet) return refusal(403, "This action is unauthorized.");
+    // An unknown outlet and one the user may not see answer alike, so that nobody can learn
+    // which outlets of other businesses exist (or are inactive).
+    if (!*outlet || !models::may_view_outlet(*user, **outlet, *assigned)) {
+        return refusal(404, "Not Found");
+    }
     if (!(*outlet)->is_active) return refusal(403, "This action is unauthorized.");
-    if (!models::may_view_outlet(*user, **outlet, *assigned)) return refusal(404, "Not Found");
     if (!models::role_can(user->role, Permission::pos_use) &&
         !models::role_can(user->role, Permission::orders_view) &&
         !models::role_can(user->role, Permission::kitchen_view)) {

@@ -66,6 +66,10 @@ http::Response store(http::Context& context) {
     registration.locale = locales::display_locale(context);
     registration.kitchen_enabled = !app.services.desktop.has_value();
     auto owner = actions::register_business(app.database, registration);
+    if (!owner && owner.error().kind == Failure::Kind::conflict) {
+        // Someone registered first: this installation is theirs, as the entry redirect says.
+        return page::redirect(context, "/login");
+    }
     if (!owner) return bootstrap::answer_failure(context, owner.error());
 
     if (auto signed_in = app.guard.login(context, *owner, false); !signed_in) {
