@@ -1,0 +1,114 @@
+import { type FormEvent, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Button } from '@/components/ui/button';
+import { Dialog } from '@/components/ui/dialog';
+import { Field, TextInput } from '@/components/ui/inputs';
+import type { Order } from '@/components/orders/order-types';
+import { formatPhone, normalizePhone } from '@/lib/phone';
+
+export const CUSTOMER_NAME_MAX = 60;
+export const CUSTOMER_PHONE_MAX = 30;
+
+export type CustomerBody = { name: string; whatsapp: string | null };
+
+/** What the customer form sends: trimmed texts, and no number rather than an empty one. */
+export function customerBody(name: string, whatsapp: string): CustomerBody {
+  const number = whatsapp.trim();
+  return { name: name.trim(), whatsapp: number === '' ? null : number };
+}
+
+/** Opened for one order; the parent mounts it afresh each time, so it starts from the order. */
+export function CustomerDialog({
+  order,
+  loading,
+  onSave,
+  onClose,
+}: {
+  order: Pick<Order, 'customer_name' | 'customer_whatsapp'>;
+  loading: boolean;
+  onSave: (body: CustomerBody) => void;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation('orders');
+  const [name, setName] = useState(order.customer_name ?? '');
+  const [whatsapp, setWhatsapp] = useState(
+    order.customer_whatsapp ? formatPhone(order.customer_whatsapp) : '',
+  );
+  const [phoneFocused, setPhoneFocused] = useState(false);
+  const phoneInvalid = whatsapp.trim() !== '' && normalizePhone(whatsapp) === null;
+  const hadCustomer = Boolean(order.customer_name || order.customer_whatsapp);
+
+  const submit = (event?: FormEvent) => {
+    event?.preventDefault();
+    if (loading || phoneInvalid) return;
+    onSave(customerBody(name, whatsapp));
+  };
+
+  return (
+    <Dialog
+      open
+      onClose={onClose}
+      dismissible={!loading}
+      size="sm"
+      title={t('customer.title')}
+      footer={
+        <>
+          {hadCustomer && (
+            <Button
+              variant="ghost"
+              className="mr-auto text-red-600 dark:text-red-400"
+              onClick={() => onSave({ name: '', whatsapp: null })}
+              disabled={loading}
+            >
+              {t('customer.remove')}
+            </Button>
+          )}
+          <Button variant="outline" onClick={onClose} disabled={loading}>
+            {t('common:actions.cancel')}
+          </Button>
+          <Button onClick={() => submit()} loading={loading} disabled={phoneInvalid}>
+            {t('common:actions.save')}
+          </Button>
+        </>
+      }
+    >
+      <form onSubmit={submit} noValidate className="flex flex-col gap-4">
+        <Field label={t('customer.name')}>
+          {({ id }) => (
+            <TextInput
+              id={id}
+              value={name}
+              maxLength={CUSTOMER_NAME_MAX}
+              onChange={(event) => setName(event.target.value)}
+              autoComplete="off"
+              data-autofocus
+            />
+          )}
+        </Field>
+        <Field
+          label={t('customer.whatsapp')}
+          error={phoneInvalid && !phoneFocused ? t('common:errors.INVALID_PHONE') : undefined}
+        >
+          {({ id, describedBy, invalid }) => (
+            <TextInput
+              id={id}
+              type="tel"
+              inputMode="tel"
+              value={whatsapp}
+              maxLength={CUSTOMER_PHONE_MAX}
+              invalid={invalid}
+              aria-describedby={describedBy}
+              onFocus={() => setPhoneFocused(true)}
+              onBlur={() => setPhoneFocused(false)}
+              onChange={(event) => setWhatsapp(event.target.value)}
+              autoComplete="off"
+              placeholder="0812-3456-7890"
+            />
+          )}
+        </Field>
+        {/* Enter in either field saves. */}
+        <button type="submit" className="hidden" aria-hidden="true" tabIndex={-1} />
+      </form>
+    </Dialog>
+  );
+}
