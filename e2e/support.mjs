@@ -29,7 +29,6 @@ export const stillMissingPages = new Set([
   'Menu/ItemEditor',
   'Menu/Items',
   'Menu/ModifierGroups',
-  'Orders/Index',
   'Pos',
   'Receipt',
   'Reports',

@@ -1,0 +1,318 @@
+// The orders screen against the real server: finding, moving, cancelling and live refresh.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import {
+  addItem,
+  hasTitle,
+  launchBrowser,
+  newPage,
+  owner,
+  registerOwner,
+  send,
+  signIn,
+  sourceId,
+  sql,
+} from './support.mjs';
+
+let browser;
+let setup;
+const items = {};
+const orderIds = {};
+
+const withTax = (subtotal) => subtotal + Math.floor((subtotal * 1000 + 5000) / 10000);
+
+/** Places an order through the register's own request and returns the new order's id. */
+async function placeOrder(page, { lines, payment = null, ...fields }) {
+  const subtotal = lines.reduce((sum, [item, quantity]) => sum + item.price * quantity, 0);
+  const total = withTax(subtotal);
+  const answer = await send(page, 'POST', '/orders', {
+    type: 'takeaway',
+    table_number: '',
+    source_id: sourceId('walk_in'),
+    customer_name: '',
+    customer_whatsapp: null,
+    delivery: { ref: '', driver_name: '', driver_plate: '' },
+    items: lines.map(([item, quantity]) => ({
+      item_id: item.id,
+      variant_id: null,
+      modifier_option_ids: [],
+      quantity,
+      note: '',
+    })),
+    discount: null,
+    expected_total: total,
+    payment: payment && { amount: total, amount_received: null, reference: '', ...payment },
+    ...fields,
+  });
+  assert.equal(answer.status, 200, answer.text);
+  assert.deepEqual(answer.json?.props?.errors ?? {}, {}, answer.text);
+  return Number(sql('SELECT max(id) FROM orders;'));
+}
+
+const row = (page, number) => page.locator(`[data-testid="order-row"][data-order="${number}"]`);
+const details = (page, number) =>
+  page.locator(`[data-testid="order-details"][data-order="${number}"]`);
+
+async function openOrder(page, number) {
+  await row(page, number).locator('button').first().click();
+  await details(page, number).waitFor();
+}
+
+async function waitForRows(page, expected) {
+  await page.waitForFunction(
+    (numbers) =>
+      JSON.stringify(
+        [...document.querySelectorAll('[data-testid="order-row"]')].map((node) =>
+          Number(node.dataset.order),
+        ),
+      ) === JSON.stringify(numbers),
+    expected,
+  );
+}
+
+before(async () => {
+  browser = await launchBrowser();
+  setup = await newPage(browser);
+  await registerOwner(setup.page);
+  // A kitchen, so orders start as new; a tax, so the totals have more than one row; and numbers
+  // from 40, so the day reaches order 42 without placing forty orders.
+  sql('UPDATE outlets SET kitchen_enabled = 1, tax_enabled = 1, first_order_number = 40;');
+  items.tea = { id: addItem('Es Teh', 8_000), price: 8_000 };
+  items.rice = { id: addItem('Nasi Goreng', 25_000, { category: 'Makanan' }), price: 25_000 };
+  items.toast = { id: addItem('Roti Bakar', 15_000, { category: 'Makanan' }), price: 15_000 };
+
+  orderIds[40] = await placeOrder(setup.page, {
+    customer_name: 'Budi Santoso',
+    lines: [[items.tea, 1]],
+  });
+  orderIds[41] = await placeOrder(setup.page, {
+    type: 'delivery',
+    source_id: sourceId('gofood'),
+    delivery: { ref: 'GF-778899', driver_name: 'Agus', driver_plate: 'd 4821 xyz' },
+    lines: [
+      [items.tea, 2],
+      [items.rice, 1],
+      [items.toast, 1],
+    ],
+    payment: { method: 'cash' },
+  });
+  orderIds[42] = await placeOrder(setup.page, {
+    type: 'dine_in',
+    table_number: '7',
+    lines: [
+      [items.rice, 2],
+      [items.tea, 1],
+    ],
+  });
+});
+
+after(async () => {
+  await setup?.context.close();
+  await browser?.close();
+});
+
+describe('orders screen', { concurrency: false }, () => {
+  it('finds order 42 by "#42" and "42", counts the chips and treats an unknown filter as All', async () => {
+    const { context, page } = await newPage(browser);
+    await signIn(page, owner.email);
+    await page.waitForURL('**/pos');
+    await page.goto('/orders?filter=weird');
+    await hasTitle(page, 'Pesanan · Bilumo');
+    await waitForRows(page, [42, 41, 40]);
+    assert.equal(
+      await page.getByRole('button', { name: /^Semua/ }).getAttribute('aria-pressed'),
+      'true',
+    );
+    assert.equal(await page.getByTestId('count-unpaid').textContent(), '2');
+    assert.equal(await page.getByTestId('count-active').textContent(), '3');
+
+    // The row: type and table, source badge, delivery code, the first two items and the rest.
+    const delivery = row(page, 41);
+    await delivery.getByText('GoFood').waitFor();
+    await delivery.getByText('GF-778899').waitFor();
+    await delivery.getByText('2× Es Teh, 1× Nasi Goreng +1 lainnya').waitFor();
+    await row(page, 42).getByText('Dine-in · Meja 7').waitFor();
+
+    const search = page.getByLabel('Cari pesanan');
+    for (const [query, expected] of [
+      ['#42', [42]],
+      ['42', [42]],
+      ['budi', [40]],
+      ['7', [42]],
+      ['gf-77', [41]],
+      // delivery codes are searched from three characters on
+      ['gf', []],
+    ]) {
+      await search.fill(query);
+      await waitForRows(page, expected);
+    }
+    await page.getByText('Tidak ada pesanan yang cocok').waitFor();
+    assert.equal(await page.getByTestId('count-all').textContent(), '0');
+    await page.getByRole('button', { name: 'Hapus filter' }).click();
+    await waitForRows(page, [42, 41, 40]);
+
+    // The chip rewrites the address in place; a reload keeps the filter.
+    await page.getByRole('button', { name: /^Belum dibayar/ }).click();
+    await page.waitForURL(/\/orders\?filter=unpaid$/);
+    await waitForRows(page, [42, 40]);
+    await page.reload();
+    await waitForRows(page, [42, 40]);
+    await page.getByRole('button', { name: /^Semua/ }).click();
+    await page.waitForURL(/\/orders$/);
+    await waitForRows(page, [42, 41, 40]);
+    await context.close();
+  });
+
+  it('moves an order through its statuses from the details and marks a ready one done from the list', async () => {
+    const { context, page } = await newPage(browser);
+    await signIn(page, owner.email);
+    await page.waitForURL('**/pos');
+    await page.goto('/orders');
+    await openOrder(page, 42);
+    const panel = details(page, 42);
+    await panel.getByText('PB1 (10%)').waitFor();
+    await panel.getByText('Rp 63.800').waitFor();
+    assert.equal(await panel.getByText('Batalkan pesanan').count(), 1);
+
+    const step = page.getByTestId('step-button');
+    for (const [label, toast] of [
+      ['Mulai siapkan', 'Pesanan #42: Disiapkan'],
+      ['Tandai siap', 'Pesanan #42: Siap'],
+      ['Selesaikan', 'Pesanan #42: Selesai'],
+    ]) {
+      await step.getByText(label).waitFor();
+      await step.click();
+      await page.getByText(toast).waitFor();
+    }
+    assert.equal(await step.count(), 0, 'nothing follows completed');
+    await panel
+      .getByText('Pesanan ini sudah selesai tetapi belum dibayar.', { exact: false })
+      .waitFor();
+    // With a kitchen, a served order can no longer be cancelled.
+    assert.equal(await panel.getByText('Batalkan pesanan').count(), 0);
+    await row(page, 42).getByText('Selesai, belum dibayar').waitFor();
+    await panel.getByText('Status diubah ke Siap').waitFor();
+
+    // Order 40 made ready elsewhere; the list's round button completes it.
+    for (const [to, expected] of [
+      ['preparing', 'new'],
+      ['ready', 'preparing'],
+    ]) {
+      const moved = await send(page, 'PUT', `/orders/${orderIds[40]}/status`, {
+        to,
+        expected_status: expected,
+        round: null,
+      });
+      assert.equal(moved.status, 200, moved.text);
+    }
+    const done = page.getByRole('button', { name: 'Tandai pesanan #40 selesai' });
+    await done.click();
+    await done.waitFor({ state: 'detached' });
+    assert.equal(sql(`SELECT status FROM orders WHERE id = ${orderIds[40]};`), 'completed');
+    await context.close();
+  });
+
+  it('cancels a paid order with a reason on a phone and shows Cancelled, Refunded and the refund', async () => {
+    const { context, page } = await newPage(browser, { width: 390, height: 844 });
+    await signIn(page, owner.email);
+    await page.waitForURL('**/pos');
+    await page.goto('/orders');
+    await openOrder(page, 41);
+    const dialog = page.getByRole('dialog');
+    await dialog.getByTestId('details-title').getByText('Pesanan #41').waitFor();
+    await dialog.getByText('Agus · D 4821 XYZ').waitFor();
+
+    await page.getByTestId('cancel-order').click();
+    const confirm = page.getByRole('dialog', { name: 'Batalkan pesanan #41?' });
+    await confirm.getByText('Pesanan akan hilang dari layar dapur.', { exact: false }).waitFor();
+    await confirm
+      .getByText(
+        'Pesanan ini sudah dibayar Rp 61.600. Kembalikan uangnya ke pelanggan setelah membatalkan.',
+      )
+      .waitFor();
+    await confirm.getByRole('button', { name: 'Ya, batalkan' }).click();
+    await confirm.getByText('Alasan wajib diisi.').waitFor();
+    await confirm.getByRole('button', { name: 'Pelanggan membatalkan' }).click();
+    assert.equal(
+      await confirm.getByLabel('Alasan pembatalan').inputValue(),
+      'Pelanggan membatalkan',
+    );
+    await confirm.getByRole('button', { name: 'Ya, batalkan' }).click();
+    await page.getByText('Pesanan #41 dibatalkan.').waitFor();
+    await confirm.waitFor({ state: 'detached' });
+
+    const badges = page.getByTestId('details-badges');
+    await badges.getByText('Dibatalkan').waitFor();
+    await badges.getByText('Dikembalikan').waitFor();
+    await page
+      .getByTestId('refund-line')
+      .getByText('Pembayaran Rp 61.600 dicatat sebagai dikembalikan ke pelanggan.')
+      .waitFor();
+    await page.getByText('Alasan: Pelanggan membatalkan').waitFor();
+    assert.equal(await page.getByTestId('order-actions').count(), 0, 'nothing left to do');
+    assert.equal(sql(`SELECT status FROM payments WHERE order_id = ${orderIds[41]};`), 'refunded');
+
+    // Closing the sheet goes back to the list, where the row carries both badges too.
+    await page.keyboard.press('Escape');
+    await page.waitForURL(/\/orders\?date=/);
+    await row(page, 41).getByText('Dikembalikan').waitFor();
+    await context.close();
+  });
+
+  it('refreshes the open details when another device changes the order', async () => {
+    const watcher = await newPage(browser);
+    await signIn(watcher.page, owner.email);
+    await watcher.page.waitForURL('**/pos');
+    await watcher.page.goto(`/orders/${orderIds[40]}`);
+    const panel = details(watcher.page, 40);
+    await panel.getByText('Budi Santoso').waitFor();
+
+    const other = await newPage(browser);
+    await signIn(other.page, owner.email);
+    await other.page.waitForURL('**/pos');
+    const saved = await send(other.page, 'PUT', `/orders/${orderIds[40]}/customer`, {
+      name: 'Rina Wati',
+      whatsapp: '0812-3456-7890',
+    });
+    assert.equal(saved.status, 200, saved.text);
+
+    await panel.getByText('Rina Wati').waitFor({ timeout: 30_000 });
+    await panel.getByText('+62 812-3456-7890').waitFor();
+    await row(watcher.page, 40).getByText('Rina Wati').waitFor({ timeout: 30_000 });
+    await other.context.close();
+    await watcher.context.close();
+  });
+
+  it('steps through the days in English, down to the empty states', async () => {
+    const { context, page } = await newPage(browser);
+    await signIn(page, owner.email);
+    await page.waitForURL('**/pos');
+    await page.goto('/orders');
+    await send(page, 'PUT', '/locale', { locale: 'en' });
+    await page.goto('/orders');
+    await page.getByTestId('day-label').getByText('Today').waitFor();
+    await page.getByText('Select an order').waitFor();
+    const next = page.getByRole('button', { name: 'Next day' });
+    assert.equal(await next.isDisabled(), true);
+    const today = await page.getByTestId('day-picker').getAttribute('max');
+    assert.match(today ?? '', /^\d{4}-\d{2}-\d{2}$/);
+
+    await page.getByRole('button', { name: 'Previous day' }).click();
+    await page.getByTestId('day-label').getByText('Yesterday').waitFor();
+    await page.getByText('No orders yet').waitFor();
+    await page.getByText('There are no orders on this date.').waitFor();
+    assert.equal(await next.isDisabled(), false);
+    await page.getByRole('button', { name: 'Previous day' }).click();
+    await page.waitForFunction(
+      () =>
+        !['Today', 'Yesterday'].includes(
+          document.querySelector('[data-testid="day-label"]')?.textContent ?? '',
+        ),
+    );
+    await next.click();
+    await next.click();
+    await page.getByTestId('day-label').getByText('Today').waitFor();
+    await waitForRows(page, [42, 41, 40]);
+    await context.close();
+  });
+});
