@@ -179,5 +179,46 @@ TEST_F(SameBillTest, TwoPaymentsOrTwoRoundsAtOnceLeaveOneChange) {
     }
 }
 
+// Without a kitchen a new round starts ready. While one terminal adds a round, another moves the
+// first round from preparing to ready: the order's status must follow the rounds as they ended
+// up, not as they were before the round was added.
+TEST_F(SameBillTest, AnAddedRoundAndAStatusMoveAtOnceKeepTheOrderInStepWithItsRounds) {
+    shop_.exec("UPDATE outlets SET kitchen_enabled = 0");
+    auto browsers = terminals(2);
+    for (int trial = 0; trial < 30; ++trial) {
+        auto placed = browsers[0]->post("/orders", order(27000), {.follow = true});
+        ASSERT_TRUE(placed.flash().contains("placedOrder")) << json::serialize(placed.errors());
+        const std::string id = std::to_string(placed.flash().at("placedOrder").at("id").as_int64());
+        shop_.exec("UPDATE order_rounds SET status = 'preparing' WHERE order_id = " + id);
+        shop_.exec("UPDATE orders SET status = 'preparing' WHERE id = " + id);
+
+        std::barrier start(2);
+        std::thread adding([&] {
+            start.arrive_and_wait();
+            browsers[0]->post("/orders/" + id + "/rounds",
+                              json::object{{"items", json::array{json::object{{"item_id", tea_},
+                                                                              {"quantity", 1}}}},
+                                           {"expected_total", 36000}});
+        });
+        std::thread moving([&] {
+            start.arrive_and_wait();
+            browsers[1]->put(
+                "/orders/" + id + "/status",
+                json::object{{"to", "ready"}, {"expected_status", "preparing"}, {"round", 1}});
+        });
+        adding.join();
+        moving.join();
+        ASSERT_EQ(shop_.number("SELECT COUNT(*) FROM order_rounds WHERE order_id = " + id), 2);
+        ASSERT_EQ(shop_.number("SELECT COUNT(*) FROM order_rounds WHERE status = 'ready' AND "
+                               "order_id = " +
+                               id),
+                  2)
+            << "trial " << trial;
+        EXPECT_EQ(shop_.number("SELECT COUNT(*) FROM orders WHERE status = 'ready' AND id = " + id),
+                  1)
+            << "trial " << trial;
+    }
+}
+
 } // namespace
 } // namespace bilumo::tests

@@ -223,6 +223,20 @@ TEST_F(PlaceOrderTest, ValidationReportsEachFieldUnderItsPath) {
              b["payment"] = json::object{{"method", "bitcoin"}, {"amount", 9000}};
          },
          "payment.method", "INVALID_METHOD"},
+        // Texts are checked as sent, exactly as the later correction of the details checks them.
+        {"name long only with its spaces",
+         [](json::object& b) { b["customer_name"] = " " + std::string(58, 'n') + "  "; },
+         "customer_name", "NAME_TOO_LONG"},
+        {"plate long only with its spaces",
+         [](json::object& b) {
+             b["delivery"] = json::object{{"driver_plate", "  B 1234 XYZ  "}};
+         },
+         "delivery.driver_plate", "DRIVER_PLATE_TOO_LONG"},
+        {"method with a space",
+         [](json::object& b) {
+             b["payment"] = json::object{{"method", " qris"}, {"amount", 9000}};
+         },
+         "payment.method", "INVALID_METHOD"},
         {"long reference",
          [](json::object& b) {
              b["payment"] = json::object{

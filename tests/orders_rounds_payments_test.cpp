@@ -158,6 +158,9 @@ TEST_F(OpenBillTest, RoundRefusalsInTheirOrder) {
     no_item["item_id"] = nullptr;
     EXPECT_EQ(error_of(add(open, {no_item}, 20000), "items.0.item_id"), "ITEM_UNAVAILABLE");
     EXPECT_EQ(error_of(add(open, {line(0)}, 20000), "items"), "ITEM_UNAVAILABLE");
+    json::object padded_note = line(tea_);
+    padded_note["note"] = "  " + std::string(139, 'x');
+    EXPECT_EQ(error_of(add(open, {padded_note}, 20000), "items.0.note"), "NOTE_TOO_LONG");
 
     // 20 rounds in all is the limit; 100 lines in all likewise.
     for (int round = 2; round <= 20; ++round) {
@@ -274,6 +277,10 @@ TEST_F(OpenBillTest, PaymentRefusals) {
     const Case cases[] = {
         {{{"amount", 40000}}, "method", "INVALID_METHOD"},
         {{{"method", "bitcoin"}, {"amount", 40000}}, "method", "INVALID_METHOD"},
+        // Checked as sent: a card type with a space is no card type.
+        {{{"method", "card"}, {"amount", 40000}, {"method_detail", " debit"}},
+         "payment",
+         "CARD_TYPE_REQUIRED"},
         {{{"method", "qris"}, {"amount", 40000}, {"reference", std::string(61, 'r')}},
          "reference",
          "REFERENCE_TOO_LONG"},

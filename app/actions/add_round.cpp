@@ -9,6 +9,8 @@
 #include "app/support/lifecycle/lifecycle.hpp"
 #include "framework/database/sqlite_failure.hpp"
 
+#include <span>
+
 namespace bilumo::app::actions {
 namespace {
 
@@ -80,6 +82,13 @@ Result<models::Order> add_round(bilumo::framework::database::Database& database,
 
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
+    // The order's status follows its rounds as they are now: another terminal may have moved one
+    // since the order was read.
+    if (auto reloaded =
+            models::load_rounds(transaction->connection(), std::span<models::Order>(&order, 1));
+        !reloaded) {
+        return reloaded.error();
+    }
     models::OrderRound round;
     round.order_id = order.id;
     round.number = round_number;

@@ -22,7 +22,7 @@ http::Response store(http::Context& context) {
     if (!order) return bootstrap::answer_failure(context, order.error());
     auto fields = common::fields(context);
     if (!fields) return bootstrap::answer_failure(context, fields.error());
-    v::trim_all(*fields);
+    // Checked as sent; the action trims what it stores.
     auto valid = v::validate(std::move(*fields), orders::payment_rules());
     if (!valid) return common::back_with(context, valid.error());
 

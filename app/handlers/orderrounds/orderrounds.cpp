@@ -26,7 +26,7 @@ http::Response store(http::Context& context) {
     if (!order) return bootstrap::answer_failure(context, order.error());
     auto fields = common::fields(context);
     if (!fields) return bootstrap::answer_failure(context, fields.error());
-    v::trim_all(*fields);
+    // Checked as sent; the action trims what it stores.
     v::RuleSet rules;
     rules.each("items", {v::required(errors::kEmptyOrder), v::array(errors::kEmptyOrder)},
                orders::line_rules());

@@ -116,7 +116,7 @@ http::Response store(http::Context& context) {
     }
     auto fields = common::fields(context);
     if (!fields) return bootstrap::answer_failure(context, fields.error());
-    v::trim_all(*fields);
+    // Checked as sent; the action trims what it stores.
     auto valid = v::validate(std::move(*fields), order_rules());
     if (!valid) return common::back_with(context, valid.error());
     actions::OrderInput input = bind_order(*valid);
