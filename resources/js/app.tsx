@@ -5,6 +5,7 @@ import type { ComponentType, ReactNode } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import AppFrame from '@/components/frame/app-frame';
 import MarketingFrame from '@/components/frame/marketing-frame';
+import { ReceiptPrintHost } from '@/components/receipt/print-host';
 import { ToastStack } from '@/components/ui/toast-stack';
 import { documentTitle } from '@/lib/document-title';
 import { i18n } from '@/lib/i18n';
@@ -54,7 +55,7 @@ if (mountPoint) {
         {app}
         <ToastStack />
         {/* Receipts printed through the browser's dialog are rendered here. */}
-        <div id="print-host" className="hidden print:block" />
+        <ReceiptPrintHost />
       </I18nextProvider>
     ),
   }).catch((error: unknown) => showStartFailure(mountPoint, error));

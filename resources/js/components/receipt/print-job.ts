@@ -1,0 +1,47 @@
+import { create } from 'zustand';
+import type { Receipt } from '@/lib/printing/receipt';
+import { prepareLogo } from '@/lib/printing/logo';
+
+// A receipt waiting in the document for the browser's print dialog. It belongs to the page it
+// was asked for on and is dropped when the user moves to another address.
+
+export type PrintJob = { receipt: Receipt; language: string; path: string; logo: string | null };
+
+export const usePrintJob = create<{ job: PrintJob | null }>()(() => ({ job: null }));
+
+const PREPARE_LIMIT_MS = 3_000;
+
+function withLimit<T>(work: Promise<T>, fallback: T, limit: number): Promise<T> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(fallback), limit);
+    work.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      () => {
+        clearTimeout(timer);
+        resolve(fallback);
+      },
+    );
+  });
+}
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+/** Prints the receipt through the browser's own print dialog. */
+export async function printInBrowser(receipt: Receipt, language: string): Promise<void> {
+  const original = receipt.business.logo_url;
+  const logo = original ? await withLimit(prepareLogo(original), original, PREPARE_LIMIT_MS) : null;
+  usePrintJob.setState({ job: { receipt, language, path: window.location.pathname, logo } });
+  await nextFrame();
+  await nextFrame();
+  const host = document.getElementById('print-host');
+  const images = [...(host?.querySelectorAll('img') ?? [])];
+  await withLimit(
+    Promise.all(images.map((image) => image.decode().catch(() => undefined))),
+    [],
+    PREPARE_LIMIT_MS,
+  );
+  window.print();
+}

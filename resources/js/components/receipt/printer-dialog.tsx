@@ -1,0 +1,198 @@
+import { Bluetooth, Printer } from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { printInBrowser } from '@/components/receipt/print-job';
+import { Button } from '@/components/ui/button';
+import { Dialog } from '@/components/ui/dialog';
+import { SegmentedControl } from '@/components/ui/inputs';
+import { Spinner } from '@/components/ui/spinner';
+import { isChooserClosed, NotAPrinterError } from '@/lib/printing/bluetooth';
+import { PAPERS, type Paper } from '@/lib/printing/layout';
+import { renderTicket, type RenderedTicket } from '@/lib/printing/preview';
+import { type Receipt, receiptLines } from '@/lib/printing/receipt';
+import { toast } from '@/stores/toasts';
+import { usePrinters } from '@/stores/printer-store';
+
+const previewWidth: Record<Paper, string> = { 58: 'w-[240px]', 80: 'w-[320px]' };
+
+/** The failure text of a printer dialog; null when the user just closed the chooser. */
+export function printerFailureKey(error: unknown): string | null {
+  if (isChooserClosed(error)) return null;
+  if (error instanceof NotAPrinterError) return 'receipt:printer.notPrinter';
+  return 'receipt:printer.failed';
+}
+
+export function PrinterDialog({
+  open,
+  onClose,
+  receipt,
+  language,
+}: {
+  open: boolean;
+  onClose: () => void;
+  receipt: Receipt;
+  language: string;
+}) {
+  const { t, i18n } = useTranslation();
+  const printer = usePrinters((state) => state.printers.receipt);
+  const paper = usePrinters((state) => state.paper.receipt);
+  const progress = usePrinters((state) => state.progress.receipt);
+  const { setPaper, choose, print } = usePrinters.getState();
+  const [ticket, setTicket] = useState<{ paper: Paper; rendered: RenderedTicket } | null>(null);
+  const [busy, setBusy] = useState<'connect' | 'print' | null>(null);
+  const [error, setError] = useState('');
+
+  const lines = useMemo(
+    () => receiptLines(receipt, i18n.getFixedT(language), language),
+    [receipt, language, i18n],
+  );
+
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    void renderTicket(lines, paper).then((rendered) => {
+      if (current) setTicket({ paper, rendered });
+    });
+    return () => {
+      current = false;
+    };
+  }, [open, lines, paper]);
+
+  const ready = ticket?.paper === paper ? ticket.rendered : null;
+
+  const connect = async () => {
+    setBusy('connect');
+    setError('');
+    try {
+      await choose('receipt');
+    } catch (failure) {
+      const key = printerFailureKey(failure);
+      if (key) setError(t(key));
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const send = async () => {
+    if (!ready) return;
+    setBusy('print');
+    setError('');
+    try {
+      if (!usePrinters.getState().printers.receipt) await choose('receipt');
+      await print('receipt', ready.bytes);
+      toast.success(t('receipt:printer.printed'));
+      onClose();
+    } catch (failure) {
+      const key = printerFailureKey(failure);
+      if (key) setError(t(key));
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const regularPrint = () => {
+    onClose();
+    void printInBrowser(receipt, language);
+  };
+
+  const percent = progress === null ? 0 : Math.round(progress * 100);
+
+  return (
+    <Dialog
+      open={open}
+      onClose={onClose}
+      dismissible={busy !== 'print'}
+      title={t('receipt:printer.title')}
+      size="md"
+      footer={
+        <Button
+          size="lg"
+          className="w-full"
+          onClick={() => void send()}
+          disabled={!ready || busy !== null}
+          loading={busy === 'print'}
+          data-autofocus
+        >
+          <Printer className="size-5" aria-hidden />
+          {busy === 'print'
+            ? t('receipt:printer.sending', { percent })
+            : t('receipt:printer.print')}
+        </Button>
+      }
+    >
+      <div className="flex flex-col gap-4">
+        <div className="flex max-h-[45vh] justify-center overflow-y-auto rounded-xl bg-slate-100 p-3 dark:bg-slate-800">
+          {ready?.preview ? (
+            <img
+              src={ready.preview}
+              alt={t('receipt:printer.previewAlt')}
+              className={`${previewWidth[paper]} h-auto shadow-sm`}
+              data-testid="print-preview"
+            />
+          ) : (
+            <div className="flex items-center gap-2 py-10 text-sm text-slate-500">
+              <Spinner />
+              {t('receipt:printer.preparing')}
+            </div>
+          )}
+        </div>
+
+        <div className="flex items-center gap-3 rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+          <Bluetooth className="size-5 shrink-0 text-brand-600" aria-hidden />
+          <div className="min-w-0 flex-1">
+            {printer ? (
+              <div className="truncate font-medium" data-testid="receipt-printer-name">
+                {printer.name}
+              </div>
+            ) : (
+              <>
+                <div className="font-medium">{t('receipt:printer.none')}</div>
+                <div className="text-xs text-slate-500">{t('receipt:printer.noneHint')}</div>
+              </>
+            )}
+          </div>
+          <Button
+            variant="outline"
+            size="sm"
+            onClick={() => void connect()}
+            loading={busy === 'connect'}
+            disabled={busy !== null}
+          >
+            {printer ? t('receipt:printer.change') : t('receipt:printer.connect')}
+          </Button>
+        </div>
+
+        <div className="flex items-center justify-between gap-3">
+          <span className="text-sm font-medium">{t('receipt:printer.paper')}</span>
+          <SegmentedControl
+            label={t('receipt:printer.paper')}
+            value={String(paper)}
+            onChange={(value) => setPaper('receipt', Number(value) as Paper)}
+            options={PAPERS.map((each) => ({
+              value: String(each),
+              label: t(`receipt:printer.paper${each}`),
+            }))}
+          />
+        </div>
+
+        {error && (
+          <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+            {error}
+          </p>
+        )}
+
+        <p className="text-sm text-slate-500 dark:text-slate-400">
+          {t('receipt:printer.notListed')}{' '}
+          <button
+            type="button"
+            onClick={regularPrint}
+            disabled={busy === 'print'}
+            className="font-semibold text-brand-600 underline-offset-2 hover:underline"
+          >
+            {t('receipt:printer.usePrintScreen')}
+          </button>
+        </p>
+      </div>
+    </Dialog>
+  );
+}
