@@ -30,7 +30,6 @@ export const stillMissingPages = new Set([
   'Menu/Items',
   'Menu/ModifierGroups',
   'Pos',
-  'Receipt',
   'Reports',
   'Settings/Business',
   'Settings/Connect',

@@ -7,6 +7,7 @@
 #include "app/models/outlet_store.hpp"
 #include "app/models/roles.hpp"
 #include "app/services/app_context.hpp"
+#include "app/support/connect/lan_addresses.hpp"
 #include "app/support/errors/codes.hpp"
 #include "framework/http/cookies.hpp"
 #include "framework/page/middleware.hpp"
@@ -149,6 +150,16 @@ http::Response workspace(http::Context& context, const http::Next& next) {
         page::Prop(shared.device ? boost::json::value(models::to_json(*shared.device)) : nullptr));
     page::share(context, "desktop",
                 page::Prop(boost::json::value(app.services.desktop.has_value())));
+    // Receipt links made in the desktop window must open on a customer's phone.
+    page::share(context, "lan_url", page::Prop([&app, &context]() -> Result<boost::json::value> {
+                    const auto& desktop = app.services.desktop;
+                    const auto host = context.request().header("Host");
+                    if (!desktop || !host || !desktop->network_interfaces) return nullptr;
+                    auto url = support::connect::lan_url_for_host(
+                        *host, desktop->network_interfaces(), desktop->port);
+                    if (!url) return nullptr;
+                    return boost::json::value(*url);
+                }));
     return next(context);
 }
 

@@ -76,4 +76,29 @@ std::string connect_url(const std::string& address, unsigned short port) {
     return "http://" + address + ':' + std::to_string(port);
 }
 
+bool is_loopback_host(std::string_view host) {
+    std::string_view name = host;
+    if (name.starts_with('[')) {
+        const auto end = name.find(']');
+        if (end == std::string_view::npos) return false;
+        name = name.substr(1, end - 1);
+        return name == "::1";
+    }
+    if (const auto colon = name.find(':'); colon != std::string_view::npos)
+        name = name.substr(0, colon);
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return lower == "localhost" || lower.starts_with("127.");
+}
+
+std::optional<std::string> lan_url_for_host(std::string_view host, const InterfaceList& interfaces,
+                                            unsigned short port) {
+    if (!is_loopback_host(host)) return std::nullopt;
+    const auto addresses = lan_addresses(interfaces);
+    if (addresses.empty()) return std::nullopt;
+    return connect_url(addresses.front(), port);
+}
+
 } // namespace bilumo::app::support::connect

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -35,5 +36,16 @@ using InterfaceList = std::optional<std::vector<NetworkInterface>>;
 
 // "http://<address>:<port>", the address a device opens.
 [[nodiscard]] std::string connect_url(const std::string& address, unsigned short port);
+
+// True when a Host header names this machine's loopback ("localhost", 127.x.x.x, "[::1]"),
+// with or without a port.
+[[nodiscard]] bool is_loopback_host(std::string_view host);
+
+// Where links meant for other devices (receipts sent to customers) should point when the page
+// was opened under `host`: the first LAN address with `port` when the host is a loopback
+// name, since "localhost" means nothing on a customer's phone; none otherwise, or when this
+// machine has no LAN address.
+[[nodiscard]] std::optional<std::string>
+lan_url_for_host(std::string_view host, const InterfaceList& interfaces, unsigned short port);
 
 } // namespace bilumo::app::support::connect

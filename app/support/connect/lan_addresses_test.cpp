@@ -88,5 +88,30 @@ TEST(LanAddresses, ConnectUrlHasNoPath) {
     EXPECT_EQ(connect_url("10.0.0.5", 80), "http://10.0.0.5:80");
 }
 
+TEST(LanAddresses, LinksFromThisMachineUseTheLanAddress) {
+    const InterfaceList wifi = std::vector{up("wlan0", {"10.0.0.5", "192.168.1.23"})};
+    struct Case {
+        const char* host;
+        InterfaceList interfaces;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"localhost:8787", wifi, "http://192.168.1.23:8787"},
+        {"LOCALHOST", wifi, "http://192.168.1.23:8787"},
+        {"127.0.0.1:8787", wifi, "http://192.168.1.23:8787"},
+        {"[::1]:8787", wifi, "http://192.168.1.23:8787"},
+        // Opened through the network already: the page's own address is right.
+        {"192.168.1.23:8787", wifi, std::nullopt},
+        {"kasir.local:8787", wifi, std::nullopt},
+        {"localhost.example.com", wifi, std::nullopt},
+        {"[::1", wifi, std::nullopt},
+        {"localhost:8787", std::vector<NetworkInterface>{}, std::nullopt},
+        {"localhost:8787", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lan_url_for_host(c.host, c.interfaces, 8787), c.expected) << c.host;
+    }
+}
+
 } // namespace
 } // namespace bilumo::app::support::connect

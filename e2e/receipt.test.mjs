@@ -1,0 +1,219 @@
+// The public receipt page: a guest opens the link a customer received, in the business's
+// language, and prints it through the browser.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import {
+  addItem,
+  hasTitle,
+  launchBrowser,
+  newPage,
+  quote,
+  registerOwner,
+  send,
+  sourceId,
+  sql,
+} from './support.mjs';
+
+let browser;
+const tokens = {};
+
+async function placeOrder(page, body) {
+  const answer = await send(page, 'POST', '/orders', {
+    type: 'takeaway',
+    table_number: null,
+    source_id: sourceId('walk_in'),
+    customer_name: null,
+    customer_whatsapp: null,
+    delivery: null,
+    note: null,
+    discount: null,
+    payment: null,
+    ...body,
+  });
+  assert.equal(answer.status, 200, answer.text);
+  const placed = answer.json?.flash?.placedOrder ?? answer.json?.props?.flash?.placedOrder;
+  assert.ok(
+    !answer.json?.props?.errors || Object.keys(answer.json.props.errors).length === 0,
+    `order refused: ${JSON.stringify(answer.json?.props?.errors)}`,
+  );
+  return Number(placed?.id ?? sql('SELECT max(id) FROM orders;'));
+}
+
+const token = (id) => sql(`SELECT receipt_token FROM orders WHERE id = ${id};`);
+
+before(async () => {
+  browser = await launchBrowser();
+  const { context, page } = await newPage(browser);
+  await registerOwner(page);
+  sql(`UPDATE businesses SET whatsapp = '6281234567890';`);
+  sql(
+    `UPDATE outlets SET name = 'Kopi Senja Dago', address = 'Jl. Dago 5, Bandung',
+       receipt_footer = ${quote('Terima kasih!\nSampai jumpa lagi')};`,
+  );
+  const cake = addItem('Crème Brûlée', 24_000, { category: 'Kue' });
+  const tea = addItem('Es Teh', 5_000);
+  const paid = await placeOrder(page, {
+    type: 'dine_in',
+    table_number: '5',
+    customer_name: 'Budi',
+    customer_whatsapp: '081234567890',
+    items: [
+      { item_id: cake, variant_id: null, modifier_option_ids: [], quantity: 2, note: 'tanpa gula' },
+      { item_id: tea, variant_id: null, modifier_option_ids: [], quantity: 1, note: '' },
+    ],
+    expected_total: 53_000,
+    payment: {
+      method: 'cash',
+      method_detail: null,
+      amount: 53_000,
+      amount_received: 100_000,
+      reference: null,
+    },
+  });
+  const cancelled = await placeOrder(page, {
+    items: [{ item_id: tea, variant_id: null, modifier_option_ids: [], quantity: 3, note: '' }],
+    expected_total: 15_000,
+  });
+  const cancel = await send(page, 'POST', `/orders/${cancelled}/cancellation`, {
+    reason: 'Pelanggan batal',
+    expected_status: sql(`SELECT status FROM orders WHERE id = ${cancelled};`),
+  });
+  assert.equal(sql(`SELECT status FROM orders WHERE id = ${cancelled};`), 'cancelled', cancel.text);
+  tokens.paid = token(paid);
+  tokens.cancelled = token(cancelled);
+  await context.close();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+/** A guest: a context of its own, without the owner's session. */
+async function openReceipt(which, viewport) {
+  const opened = await newPage(browser, viewport);
+  await opened.page.goto(`/r/${tokens[which]}`);
+  await opened.page.getByTestId('receipt-screen').waitFor();
+  return opened;
+}
+
+const textOf = (page) => page.getByTestId('receipt-screen').innerText();
+
+describe('receipt page', { concurrency: false }, () => {
+  it('shows a guest the whole receipt in the business language, at phone and desktop widths', async () => {
+    for (const viewport of [
+      { width: 390, height: 844 },
+      { width: 1280, height: 800 },
+    ]) {
+      const { context, page } = await openReceipt('paid', viewport);
+      await hasTitle(page, 'Struk Kopi Senja #1 · Bilumo');
+      const text = await textOf(page);
+      for (const expected of [
+        'Kopi Senja Dago',
+        'Jl. Dago 5, Bandung',
+        'WA +62 812-3456-7890',
+        'Pesanan #1',
+        'LUNAS',
+        'Dine-in · Meja 5',
+        'Pelanggan: Budi',
+        'WhatsApp: +62 812-3456-7890',
+        '2x Crème Brûlée',
+        '“tanpa gula”',
+        '2 × 24.000',
+        'Metode pembayaran',
+        'Tunai',
+        'Uang diterima',
+        '100.000',
+        'Kembalian',
+        '47.000',
+        'Rp 53.000',
+        'Terima kasih!\nSampai jumpa lagi',
+      ])
+        assert.ok(text.includes(expected), `"${expected}" missing from:\n${text}`);
+      assert.equal(await page.getByTestId('receipt-stamp').count(), 1);
+      // Public pages are never dark, and nothing scrolls sideways on a phone.
+      assert.equal(
+        await page.evaluate(() => document.documentElement.classList.contains('dark')),
+        false,
+      );
+      assert.ok(
+        await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+        'the page scrolls sideways',
+      );
+      await page.getByRole('button', { name: 'Simpan / cetak' }).waitFor();
+      await context.close();
+    }
+  });
+
+  it('follows the business language, not the viewer', async () => {
+    sql(`UPDATE businesses SET locale = 'en';`);
+    try {
+      const { context, page } = await openReceipt('paid', { width: 390, height: 844 });
+      await hasTitle(page, 'Kopi Senja receipt #1 · Bilumo');
+      const text = await textOf(page);
+      for (const expected of ['Order #1', 'PAID', 'Customer: Budi', 'Cash received', 'Change'])
+        assert.ok(text.includes(expected), `"${expected}" missing from:\n${text}`);
+      await page.getByRole('button', { name: 'Save / print' }).waitFor();
+      await context.close();
+    } finally {
+      sql(`UPDATE businesses SET locale = 'id';`);
+    }
+  });
+
+  it('prints only the receipt, at most 80 mm wide, on one page', async () => {
+    const { context, page } = await openReceipt('paid', { width: 1280, height: 800 });
+    await page.evaluate(() => {
+      window.print = () => {
+        window.printed = (window.printed ?? 0) + 1;
+      };
+    });
+    await page.getByRole('button', { name: 'Simpan / cetak' }).click();
+    await page.waitForFunction(() => window.printed === 1, null, { timeout: 20_000 });
+
+    await page.emulateMedia({ media: 'print' });
+    const layout = await page.evaluate(() => {
+      const printed = document.querySelector('[data-testid="receipt-print"]');
+      const screen = document.querySelector('[data-testid="receipt-screen"]');
+      const box = printed?.getBoundingClientRect();
+      return {
+        printedShown: Boolean(box && box.height > 0),
+        screenShown: Boolean(screen && screen.getBoundingClientRect().height > 0),
+        width: box?.width ?? 0,
+        text: printed?.textContent ?? '',
+      };
+    });
+    assert.equal(layout.printedShown, true, 'the printed receipt is not shown when printing');
+    assert.equal(layout.screenShown, false, 'the page itself prints beside the receipt');
+    // 80 mm at the CSS 96 dots per inch.
+    assert.ok(layout.width <= (80 / 25.4) * 96 + 0.5, `printed receipt is ${layout.width}px wide`);
+    assert.ok(layout.text.includes('Pesanan #1') && layout.text.includes('Rp 53.000'));
+
+    const pdf = await page.pdf({ width: '80mm', height: '297mm', printBackground: true });
+    const pages = pdf.toString('latin1').match(/\/Type\s*\/Page(?!s)/g) ?? [];
+    assert.equal(pages.length, 1, 'the receipt spills onto a second page');
+
+    await context.close();
+  });
+
+  it('shows a cancelled unpaid order without a stamp and with its total struck through', async () => {
+    const { context, page } = await openReceipt('cancelled', { width: 390, height: 844 });
+    const text = await textOf(page);
+    assert.ok(text.includes('PESANAN INI DIBATALKAN.'), text);
+    assert.equal(await page.getByTestId('receipt-stamp').count(), 0);
+    const total = page.getByTestId('receipt-screen').getByTestId('receipt-total');
+    assert.equal(await total.innerText(), 'Rp 15.000');
+    assert.match(
+      await total.evaluate((node) => getComputedStyle(node).textDecorationLine),
+      /line-through/,
+    );
+    await context.close();
+  });
+
+  it('answers not found for a short or unknown token', async () => {
+    const { context, page } = await newPage(browser);
+    for (const path of ['/r/short', `/r/${'x'.repeat(22)}`]) {
+      const response = await page.goto(path);
+      assert.equal(response?.status(), 404, path);
+    }
+    await context.close();
+  });
+});
