@@ -212,6 +212,51 @@ describe('orders screen', { concurrency: false }, () => {
     await context.close();
   });
 
+  it('corrects customer and delivery details, and a refused move shows its error and the order as it is', async () => {
+    const { context, page } = await newPage(browser);
+    await signIn(page, owner.email);
+    await page.waitForURL('**/pos');
+    await page.goto('/orders');
+
+    await openOrder(page, 41);
+    await page.getByTestId('edit-delivery').click();
+    const delivery = page.getByRole('dialog', { name: 'Detail pengantaran' });
+    await delivery.getByLabel('Nama driver').fill('  Agus   Salim ');
+    await delivery.getByLabel('Nomor polisi').fill('b1234xyz');
+    assert.equal(await delivery.getByLabel('Nomor polisi').inputValue(), 'B1234XYZ');
+    await delivery.getByRole('button', { name: 'Simpan' }).click();
+    await page.getByText('Data pengantaran disimpan.').waitFor();
+    await details(page, 41).getByText('Agus Salim · B 1234 XYZ').waitFor();
+
+    await openOrder(page, 42);
+    await page.getByTestId('edit-customer').click();
+    const customer = page.getByRole('dialog', { name: 'Pelanggan' });
+    const phone = customer.getByLabel('Nomor WhatsApp');
+    await phone.fill('12345');
+    await customer.getByLabel('Nama').focus();
+    await customer.getByText('Nomor WhatsApp tidak valid.').waitFor();
+    assert.equal(await customer.getByRole('button', { name: 'Simpan' }).isDisabled(), true);
+    await phone.fill('0812 3456 7890');
+    await customer.getByLabel('Nama').fill('Pak Joko');
+    await customer.getByRole('button', { name: 'Simpan' }).click();
+    await page.getByText('Data pelanggan disimpan.').waitFor();
+    await details(page, 42).getByText('+62 812-3456-7890').waitFor();
+    await details(page, 42).getByText('Pak Joko').waitFor();
+
+    // Moved behind the screen's back (no announcement): the server refuses the stale move and
+    // its answer shows the order as it now is.
+    orderIds[43] = await placeOrder(page, { lines: [[items.toast, 1]] });
+    await page.reload();
+    await openOrder(page, 43);
+    await page.getByTestId('step-button').getByText('Mulai siapkan').waitFor();
+    sql(`UPDATE order_rounds SET status = 'preparing' WHERE order_id = ${orderIds[43]};
+         UPDATE orders SET status = 'preparing' WHERE id = ${orderIds[43]};`);
+    await page.getByTestId('step-button').click();
+    await page.getByText('Status pesanan sudah diubah dari perangkat lain.').waitFor();
+    await page.getByTestId('step-button').getByText('Tandai siap').waitFor();
+    await context.close();
+  });
+
   it('cancels a paid order with a reason on a phone and shows Cancelled, Refunded and the refund', async () => {
     const { context, page } = await newPage(browser, { width: 390, height: 844 });
     await signIn(page, owner.email);
@@ -220,7 +265,7 @@ describe('orders screen', { concurrency: false }, () => {
     await openOrder(page, 41);
     const dialog = page.getByRole('dialog');
     await dialog.getByTestId('details-title').getByText('Pesanan #41').waitFor();
-    await dialog.getByText('Agus · D 4821 XYZ').waitFor();
+    await dialog.getByText('Agus Salim · B 1234 XYZ').waitFor();
 
     await page.getByTestId('cancel-order').click();
     const confirm = page.getByRole('dialog', { name: 'Batalkan pesanan #41?' });
@@ -312,7 +357,7 @@ describe('orders screen', { concurrency: false }, () => {
     await next.click();
     await next.click();
     await page.getByTestId('day-label').getByText('Today').waitFor();
-    await waitForRows(page, [42, 41, 40]);
+    await waitForRows(page, [43, 42, 41, 40]);
     await context.close();
   });
 });
