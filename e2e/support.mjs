@@ -29,7 +29,6 @@ export const stillMissingPages = new Set([
   'Menu/ItemEditor',
   'Menu/Items',
   'Menu/ModifierGroups',
-  'Pos',
   'Reports',
   'Settings/Business',
   'Settings/Connect',
