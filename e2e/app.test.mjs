@@ -47,8 +47,8 @@ describe('sign-in and registration', { concurrency: false }, () => {
     await page.getByLabel('Kata sandi').fill(owner.password);
     await page.getByRole('button', { name: 'Buat akun' }).click();
     await page.waitForURL('**/pos');
-    await page.getByTestId('home-title').getByText(`Selamat datang, ${owner.name}`).waitFor();
-    await hasTitle(page, `Selamat datang, ${owner.name} · Bilumo`);
+    await page.getByRole('heading', { name: 'Kasir', exact: true }).waitFor();
+    await hasTitle(page, 'Kasir · Bilumo');
     // Collapsed is the default; the choice to expand is kept on wide screens.
     assert.equal(await page.getByTestId('sidebar').getAttribute('data-expanded'), 'false');
     await page.getByTestId('sidebar-toggle').click();
@@ -126,7 +126,7 @@ describe('app frame', { concurrency: false }, () => {
     const { context, page } = await newPage();
     await signIn(page, 'budi@example.com');
     await page.waitForURL('**/pos');
-    await page.getByTestId('home-title').waitFor();
+    await page.getByRole('heading', { name: 'Kasir', exact: true }).waitFor();
     // Cashiers may see the kitchen, but this outlet has it switched off.
     assert.deepEqual(await navKeys(page), ['pos', 'orders']);
     await context.close();
@@ -217,16 +217,16 @@ describe('app frame', { concurrency: false }, () => {
 
     await page.getByTestId('user-menu').click();
     await page.getByRole('menuitemradio', { name: 'English' }).click();
-    await page.getByTestId('home-title').getByText(`Welcome, ${owner.name}`).waitFor();
+    await page.getByRole('heading', { name: 'Register', exact: true }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
     await page.reload();
-    await page.getByTestId('home-title').getByText(`Welcome, ${owner.name}`).waitFor();
+    await page.getByRole('heading', { name: 'Register', exact: true }).waitFor();
     assert.equal(await dark(), true);
 
     // Another tab of the same browser follows a theme change through the storage event.
     const other = await context.newPage();
     await other.goto('/pos');
-    await other.getByTestId('home-title').waitFor();
+    await other.getByRole('heading', { name: 'Register', exact: true }).waitFor();
     assert.equal(
       await other.evaluate(() => document.documentElement.classList.contains('dark')),
       true,
@@ -237,7 +237,7 @@ describe('app frame', { concurrency: false }, () => {
     // Back to Indonesian for the tests that follow.
     await page.getByTestId('user-menu').click();
     await page.getByRole('menuitemradio', { name: 'Bahasa Indonesia' }).click();
-    await page.getByTestId('home-title').getByText(`Selamat datang, ${owner.name}`).waitFor();
+    await page.getByRole('heading', { name: 'Kasir', exact: true }).waitFor();
     await context.close();
   });
 });
