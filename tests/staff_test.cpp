@@ -77,14 +77,28 @@ class StaffPagesTest : public ::testing::Test {
     // The link without scheme and host, as a browser on the tablet requests it.
     std::string path_of(const json::object& invitation) {
         std::string url(invitation.at("url").as_string());
-        return url.substr(app_.origin().size());
+        return url.substr(url.find('/', std::string_view("http://").size()));
+    }
+    // What links handed out by this computer start with: its Wi-Fi address and the port.
+    std::string lan_origin() const { return "http://192.168.1.20:" + std::to_string(app_.port()); }
+
+    static TestAppOptions on_the_shop_wifi() {
+        TestAppOptions options;
+        options.network_interfaces = [] {
+            using app::support::connect::Ipv4;
+            return app::support::connect::InterfaceList{
+                {{"lo", true, true, {{Ipv4{127, 0, 0, 1}}}},
+                 {"wlan0", true, false, {{Ipv4{192, 168, 1, 20}}}},
+                 {"eth0", true, false, {{Ipv4{192, 168, 7, 5}}}}}};
+        };
+        return options;
     }
 
     BrowserResponse accept(TestBrowser& browser, const std::string& link, json::object body) {
         return browser.post(link, body, {.follow = true, .referer = app_.origin() + link});
     }
 
-    TestApp app_;
+    TestApp app_{on_the_shop_wifi()};
     Shop shop_{app_};
 };
 
@@ -248,12 +262,37 @@ TEST_F(StaffPagesTest, DeactivationSignsTheMemberOutEverywhere) {
     EXPECT_EQ(again.location(), "/home") << again.describe();
 }
 
+// An invitation made in the desktop window (Host localhost) must open on the staff member's
+// phone, and a Host header naming some other site never gets into the link.
+TEST_F(StaffPagesTest, InvitationLinksPointAtThisComputersNetworkAddress) {
+    const auto budi = add(form("Budi"));
+    const std::string port = std::to_string(app_.port());
+    const std::pair<std::string, std::string> cases[] = {
+        {"localhost:" + port, lan_origin()},
+        {"127.0.0.1:" + port, lan_origin()},
+        {"evil.example", lan_origin()},
+        {"192.168.1.20.evil.example:" + port, lan_origin()},
+        // A tablet that reached this computer at its other address gets a link to that address.
+        {"192.168.7.5:" + port, "http://192.168.7.5:" + port},
+    };
+    for (const auto& [host, origin] : cases) {
+        framework::http::Headers headers;
+        headers.add("Host", host);
+        auto created = owner().post("/staff/" + std::to_string(budi) + "/invitation",
+                                    json::object{}, {.headers = headers});
+        ASSERT_TRUE(created.is_redirect()) << host << " " << created.describe();
+        auto page = owner().visit("/staff");
+        const std::string url(page.flash().at("invitation").at("url").as_string());
+        EXPECT_EQ(url.substr(0, origin.size() + 8), origin + "/invite/") << host;
+    }
+}
+
 TEST_F(StaffPagesTest, AnInvitationLinkSetsEmailAndPasswordOnce) {
     const auto budi = add(form("Budi"));
     const auto invitation = invite(budi);
     const std::string url(invitation.at("url").as_string());
     const std::string prefix =
-        app_.origin() + "/invite/" + std::to_string(budi) + "?expires=" +
+        lan_origin() + "/invite/" + std::to_string(budi) + "?expires=" +
         std::to_string((kTestStart + std::chrono::seconds(604800)).time_since_epoch().count()) +
         "&sent=" + std::to_string(kTestStart.time_since_epoch().count()) + "&signature=";
     ASSERT_EQ(url.substr(0, prefix.size()), prefix);

@@ -96,7 +96,9 @@ TestApp::TestApp(TestAppOptions options)
     application_options.clock = &clock_;
     application_options.password_cost = options.password_cost;
     application_options.bare_routes = std::move(options.bare_routes);
-    application_options.network_interfaces = desktop::network_interfaces;
+    application_options.network_interfaces = options.network_interfaces
+                                                 ? std::move(options.network_interfaces)
+                                                 : desktop::network_interfaces;
     application_options.template_html = template_html_;
 
     auto created = app::bootstrap::Application::create(std::move(application_options));

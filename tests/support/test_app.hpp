@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ struct TestAppOptions {
     // Cheap hashing keeps sign-in tests fast; the shipped cost is never lowered elsewhere.
     int password_cost = 4;
     std::string manifest_json = test_manifest_json();
+    // This computer's network interfaces as the application sees them; empty: the real ones.
+    std::function<app::support::connect::InterfaceList()> network_interfaces;
 };
 
 // The whole web application in this process: a temporary data folder with a client manifest,

@@ -7,6 +7,7 @@
 #include "app/handlers/common/forms.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/services/app_context.hpp"
+#include "app/support/connect/lan_addresses.hpp"
 #include "app/support/errors/codes.hpp"
 #include "app/support/toast/toast.hpp"
 #include "framework/page/middleware.hpp"
@@ -81,12 +82,18 @@ std::int64_t actor_id(const http::Context& context) {
     return user != nullptr ? user->id : 0;
 }
 
-// The address this request came to, so that a link made here opens on the same host.
+// Where a link made here opens on the staff member's phone: this computer's network address,
+// never whatever Host the request carried.
 std::string origin_of(const http::Context& context) {
-    if (auto host = context.request().header("Host"); host && !host->empty()) {
-        return "http://" + std::string(*host);
-    }
-    return services::app(context).configuration.get_or("APP_URL", "http://localhost:8787");
+    const auto& app = services::app(context);
+    const std::string fallback = app.configuration.get_or("APP_URL", "http://localhost:8787");
+    const auto& desktop = app.services.desktop;
+    if (!desktop) return fallback;
+    auto interfaces = desktop->network_interfaces ? desktop->network_interfaces()
+                                                  : support::connect::InterfaceList{};
+    return support::connect::link_origin(context.request().header("Host"),
+                                         support::connect::lan_addresses(interfaces), desktop->port,
+                                         fallback);
 }
 
 } // namespace

@@ -101,4 +101,16 @@ std::optional<std::string> lan_url_for_host(std::string_view host, const Interfa
     return connect_url(addresses.front(), port);
 }
 
+std::string link_origin(std::optional<std::string_view> host,
+                        const std::vector<std::string>& addresses, unsigned short port,
+                        std::string_view fallback) {
+    if (host) {
+        for (const auto& address : addresses) {
+            if (*host == address + ":" + std::to_string(port)) return connect_url(address, port);
+        }
+    }
+    if (!addresses.empty()) return connect_url(addresses.front(), port);
+    return std::string(fallback);
+}
+
 } // namespace bilumo::app::support::connect

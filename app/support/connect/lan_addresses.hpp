@@ -48,4 +48,12 @@ using InterfaceList = std::optional<std::vector<NetworkInterface>>;
 [[nodiscard]] std::optional<std::string>
 lan_url_for_host(std::string_view host, const InterfaceList& interfaces, unsigned short port);
 
+// Where a link this computer hands out (an invitation) must point so that another device can
+// open it: the request's Host when it names one of `addresses` with `port` (the device reached us
+// there), else the first of `addresses` (the connect screen's first), else `fallback`. Any other
+// Host (localhost in the desktop window, or a spoofed name) never gets into the link.
+[[nodiscard]] std::string link_origin(std::optional<std::string_view> host,
+                                      const std::vector<std::string>& addresses,
+                                      unsigned short port, std::string_view fallback);
+
 } // namespace bilumo::app::support::connect
