@@ -1,5 +1,5 @@
 import { Head, Link, usePage } from '@inertiajs/react';
-import type { ReactNode } from 'react';
+import { type ReactNode, useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PageHeader } from '@/components/ui/card';
 import { isCurrentSection, visibleSections } from '@/components/settings/sections';
@@ -12,6 +12,14 @@ export function SettingsFrame({ title, children }: { title: string; children: Re
   const { auth, desktop } = useSharedProps();
   const { url } = usePage();
   const sections = visibleSections(auth?.permissions, desktop);
+  const nav = useRef<HTMLElement>(null);
+  // On a phone the sections are one scrolling row; bring the current one into view.
+  useEffect(() => {
+    const list = nav.current;
+    const current = list?.querySelector<HTMLElement>('[aria-current="page"]');
+    if (!list || !current || list.scrollWidth <= list.clientWidth) return;
+    list.scrollLeft = current.offsetLeft - list.offsetLeft - 16;
+  }, [url]);
   return (
     <div className="mx-auto w-full max-w-6xl px-4 py-6 sm:px-8">
       <Head title={title} />
@@ -21,6 +29,7 @@ export function SettingsFrame({ title, children }: { title: string; children: Re
       >
         {sections.length > 1 && (
           <nav
+            ref={nav}
             aria-label={t('sectionsLabel')}
             className="-mx-4 mb-5 flex gap-2 overflow-x-auto px-4 pb-1 lg:mx-0 lg:mb-0 lg:flex-col lg:gap-1 lg:overflow-visible lg:px-0"
           >

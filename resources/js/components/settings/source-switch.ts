@@ -22,13 +22,10 @@ export function useSourceSwitches() {
       {
         preserveScroll: true,
         preserveState: true,
-        onSuccess: () => forget(id),
-        onError: (errors) => {
-          forget(id);
-          routeErrors(errors, []);
-        },
-        // A lost connection ends the visit without success or error; show the stored state.
-        onCancel: () => forget(id),
+        onError: (errors) => routeErrors(errors, []),
+        // After success the props hold the new state; after a refusal or a lost connection
+        // they still hold the old one. Either way the stored state is the one to show.
+        onFinish: () => forget(id),
       },
     );
   };

@@ -1,5 +1,3 @@
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { loadResources } from '@/lib/i18n';
 
@@ -158,16 +156,19 @@ const screenTexts = [
 ];
 
 // Every literal key the staff and settings screens look up, with the namespace of its file.
+const sources = import.meta.glob<string>(
+  [
+    '../../pages/Staff.tsx',
+    '../../pages/Settings/*.tsx',
+    '../staff/*.{ts,tsx}',
+    './*.{ts,tsx}',
+    '!**/*.test.*',
+  ],
+  { query: '?raw', import: 'default', eager: true },
+);
+
 function usedKeys(): { file: string; namespace: string; key: string }[] {
-  const roots = ['pages/Staff.tsx', 'pages/Settings', 'components/staff', 'components/settings'];
-  const files: string[] = [];
-  const walk = (path: string) => {
-    if (statSync(path).isDirectory()) for (const name of readdirSync(path)) walk(join(path, name));
-    else if (/\.tsx?$/.test(path) && !/\.test\./.test(path)) files.push(path);
-  };
-  for (const root of roots) walk(join(__dirname, '..', '..', root));
-  return files.flatMap((file) => {
-    const text = readFileSync(file, 'utf8');
+  return Object.entries(sources).flatMap(([file, text]) => {
     const namespace = /useTranslation\('([a-z]+)'\)/.exec(text)?.[1] ?? 'common';
     return [...text.matchAll(/\bt[r]?\(\s*'([^']+)'/g)].map((match) => {
       const [ns, key] = match[1]!.includes(':') ? match[1]!.split(':') : [namespace, match[1]!];

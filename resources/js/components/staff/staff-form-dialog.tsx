@@ -116,7 +116,7 @@ export function StaffFormDialog({
           {member && !isSelf && (
             <Button
               variant={member.is_active ? 'ghost' : 'success'}
-              className={cn('mr-auto', member.is_active && 'text-red-600 dark:text-red-400')}
+              className={cn('mr-auto', member.is_active && 'text-red-600! dark:text-red-400!')}
               onClick={() => setConfirming(true)}
               disabled={processing}
               data-testid="staff-toggle-active"

@@ -163,7 +163,7 @@ export default function Business() {
                 {business?.logo_url && (
                   <Button
                     variant="ghost"
-                    className="text-red-600 dark:text-red-400"
+                    className="text-red-600! dark:text-red-400!"
                     onClick={() => setConfirmRemove(true)}
                     disabled={uploading}
                   >

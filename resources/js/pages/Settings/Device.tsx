@@ -88,7 +88,7 @@ function Paired({ terminal }: { terminal: Terminal }) {
       <div>
         <Button
           variant="outline"
-          className="text-red-600 dark:text-red-400"
+          className="text-red-600! dark:text-red-400!"
           onClick={() => setConfirming(true)}
         >
           {t('device.unpair')}

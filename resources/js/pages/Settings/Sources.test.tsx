@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import type { ReactNode } from 'react';
+import { act, type ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { click, render, type Rendered } from '@/test/render';
 import { useToasts } from '@/stores/toasts';
@@ -7,6 +7,7 @@ import { useToasts } from '@/stores/toasts';
 type VisitOptions = {
   onSuccess?: () => void;
   onError?: (errors: Record<string, string>) => void;
+  onFinish?: () => void;
 };
 const puts: { url: string; body: unknown; options: VisitOptions }[] = [];
 
@@ -53,7 +54,10 @@ describe('order source switches', () => {
     expect(puts).toHaveLength(1);
     expect(puts[0]).toMatchObject({ url: '/settings/sources/1', body: { is_enabled: false } });
 
-    puts[0]!.options.onError?.({ source: 'LAST_SOURCE' });
+    act(() => {
+      puts[0]!.options.onError?.({ source: 'LAST_SOURCE' });
+      puts[0]!.options.onFinish?.();
+    });
     view.rerender(<Sources sources={sources} />);
     expect(walkInSwitch().getAttribute('aria-checked')).toBe('true');
     // Toasts speak the app language, Indonesian outside a page.
@@ -68,8 +72,11 @@ describe('order source switches', () => {
     const saved = sources.map((source) =>
       source.id === 1 ? { ...source, is_enabled: false } : source,
     );
-    puts[0]!.options.onSuccess?.();
     view.rerender(<Sources sources={saved} />);
+    act(() => {
+      puts[0]!.options.onSuccess?.();
+      puts[0]!.options.onFinish?.();
+    });
     expect(walkInSwitch().getAttribute('aria-checked')).toBe('false');
     expect(useToasts.getState().toasts).toEqual([]);
   });

@@ -64,7 +64,7 @@ export default function Sources({ sources }: Props) {
             <Button
               variant="ghost"
               size="sm"
-              className="text-red-600 dark:text-red-400"
+              className="text-red-600! dark:text-red-400!"
               aria-label={t('sources.delete', { name: label })}
               onClick={() => setDeleting(source)}
             >
