@@ -30,12 +30,6 @@ export const stillMissingPages = new Set([
   'Menu/Items',
   'Menu/ModifierGroups',
   'Reports',
-  'Settings/Business',
-  'Settings/Connect',
-  'Settings/Device',
-  'Settings/Outlets',
-  'Settings/Sources',
-  'Staff',
 ]);
 
 const builtPages = new Set(
