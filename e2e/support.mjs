@@ -29,7 +29,6 @@ export const stillMissingPages = new Set([
   'Menu/ItemEditor',
   'Menu/Items',
   'Menu/ModifierGroups',
-  'Reports',
 ]);
 
 const builtPages = new Set(
@@ -199,4 +198,24 @@ export async function hasTitle(page, title) {
     .waitForFunction((expected) => document.title === expected, title, { timeout: 10_000 })
     .catch(() => {});
   assert.equal(await page.title(), title);
+}
+
+/** Seeds the demo businesses (a week of sales) into the running server's database. */
+export function seedDemo() {
+  const consoleProgram = process.env.BILUMO_E2E_CONSOLE;
+  if (!consoleProgram) throw new Error('BILUMO_E2E_CONSOLE must name the console program');
+  execFileSync(consoleProgram, ['db:seed', '--force'], {
+    env: { ...process.env, BILUMO_DATA_DIR: dataDir },
+    encoding: 'utf8',
+  });
+}
+
+/** The demo owner of Kopi Senja and the demo password (see the seeder). */
+export const demoOwner = { email: 'dewi@kopisenja.test', password: 'kopi2026' };
+
+/** Saves a screenshot under BILUMO_E2E_SHOTS (when set) for a person to look at. */
+export async function screenshot(page, name) {
+  const folder = process.env.BILUMO_E2E_SHOTS;
+  if (!folder) return;
+  await page.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
 }

@@ -12,6 +12,8 @@ cd "$(dirname "$0")/.."
 
 binary=$(realpath "${1:-${BILUMO_BIN:-build/bilumo}}")
 [[ -x "$binary" ]] || { echo "e2e: no server binary at $binary" >&2; exit 1; }
+# The console program built beside the server, for tests that seed the demo data.
+export BILUMO_E2E_CONSOLE=${BILUMO_E2E_CONSOLE:-$(dirname "$binary")/bilumo-console}
 export CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
 [[ -x "$CHROMIUM" ]] || { echo "e2e: no chromium at $CHROMIUM" >&2; exit 1; }
 command -v sqlite3 >/dev/null || { echo "e2e: the sqlite3 command is needed" >&2; exit 1; }

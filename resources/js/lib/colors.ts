@@ -94,3 +94,23 @@ export function sourceColor(code: string | null | undefined): string {
   if (!code) return customSource;
   return sourceClasses[code] ?? sourceClasses.other!;
 }
+
+const sourceDots: Record<string, string> = {
+  walk_in: 'bg-slate-500',
+  whatsapp: 'bg-green-500',
+  instagram: 'bg-pink-500',
+  tiktok_shop: 'bg-slate-900 dark:bg-white',
+  shopee: 'bg-orange-500',
+  shopeefood: 'bg-orange-500',
+  tokopedia: 'bg-emerald-500',
+  gofood: 'bg-red-500',
+  grabfood: 'bg-green-600',
+  website: 'bg-brand-500',
+  other: 'bg-slate-400',
+};
+
+/** The dot beside a source in lists and reports, in the colour of its badge. */
+export function sourceDotColor(code: string | null | undefined): string {
+  if (!code) return 'bg-violet-500';
+  return sourceDots[code] ?? sourceDots.other!;
+}
