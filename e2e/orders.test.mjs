@@ -267,6 +267,12 @@ describe('orders screen', { concurrency: false }, () => {
     await dialog.getByTestId('details-title').getByText('Pesanan #41').waitFor();
     await dialog.getByText('Agus Salim · B 1234 XYZ').waitFor();
 
+    // A kitchen without a screen gets its tickets from this device's checker printer.
+    sql('UPDATE outlets SET checker_enabled = 1;');
+    await page.reload();
+    await dialog.getByRole('button', { name: 'Cetak ulang checker' }).waitFor();
+    await dialog.getByRole('button', { name: 'Cetak struk' }).waitFor();
+
     await page.getByTestId('cancel-order').click();
     const confirm = page.getByRole('dialog', { name: 'Batalkan pesanan #41?' });
     await confirm.getByText('Pesanan akan hilang dari layar dapur.', { exact: false }).waitFor();
@@ -285,6 +291,10 @@ describe('orders screen', { concurrency: false }, () => {
     await confirm.getByRole('button', { name: 'Ya, batalkan' }).click();
     await page.getByText('Pesanan #41 dibatalkan.').waitFor();
     await confirm.waitFor({ state: 'detached' });
+    // No Bluetooth printer here: the cancellation ticket reports that it did not print.
+    await page.getByText(/^Checker #41 (tidak|belum) tercetak/).waitFor();
+    assert.equal(await dialog.getByRole('button', { name: 'Cetak ulang checker' }).count(), 0);
+    assert.equal(await dialog.getByRole('button', { name: 'Cetak struk' }).count(), 0);
 
     const badges = page.getByTestId('details-badges');
     await badges.getByText('Dibatalkan').waitFor();

@@ -82,7 +82,7 @@ export type DetailsProps = {
   itemsExtra?: ReactNode;
   /** The receipt actions; left out for cancelled orders by the caller. */
   receipt?: ReactNode;
-  /** The action buttons, shown above the history. */
+  /** The action buttons, shown under the totals. */
   actions?: ReactNode;
 };
 
@@ -174,13 +174,14 @@ export function OrderDetails({
         <Totals order={order} />
       </Section>
 
+      {/* Right under the total: moving the order on and taking payment are the daily work. */}
+      {actions && <Section title={t('details.actions')}>{actions}</Section>}
+
       <Section title={t('details.payment')}>
         <PaymentBlock payment={lastSettledPayment(order.payments)} dates={dates} />
       </Section>
 
       {receipt && <Section title={t('details.receipt')}>{receipt}</Section>}
-
-      {actions && <Section title={t('details.actions')}>{actions}</Section>}
 
       <Section title={t('details.history')}>
         <History order={order} dates={dates} />

@@ -1,9 +1,24 @@
 // @vitest-environment happy-dom
+import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { click, render, type Rendered } from '@/test/render';
 import { dateFormatters } from '@/lib/format';
-import { OrderPanel } from './order-panel';
 import type { OrderEvent, OrderRound, OrderWithDetails, Payment } from './order-types';
+
+// The receipt and checker parts read the business and outlet from the page.
+const pageProps = {
+  business: { name: 'Kopi Senja', locale: 'id' },
+  outlet: { name: 'Braga', timezone: 'Asia/Jakarta', checker_enabled: true },
+};
+vi.mock('@inertiajs/react', () => ({
+  usePage: () => ({ props: pageProps }),
+  router: { on: () => () => {} },
+  Link: ({ href, children }: { href: string; children: ReactNode }) => (
+    <a href={href}>{children}</a>
+  ),
+}));
+
+const { OrderPanel } = await import('./order-panel');
 
 const ALL = ['pos.use', 'orders.view', 'orders.updateStatus', 'orders.cancel', 'payments.record'];
 const dates = dateFormatters('en', 'Asia/Jakarta');
@@ -140,6 +155,9 @@ describe('cancelled orders', () => {
     );
     expect(text(refunded, 'cancelled-notice')).toContain('Reason: Customer left');
     expect(text(refunded, 'order-actions')).toBeNull();
+    // Nothing to hand out or send to the kitchen any more.
+    expect(text(refunded, 'reprint-checker')).toBeNull();
+    expect(buttons(refunded)).not.toContain('Print receipt');
     view?.unmount();
 
     const unpaid = show(order({ status: 'cancelled', payment_status: 'unpaid' }));
@@ -151,19 +169,27 @@ describe('cancelled orders', () => {
 
 describe('actions', () => {
   it.each([
-    ['a new order', order(), 'Start preparing'],
-    [
-      'the earliest unfinished round of several',
-      order({
+    { name: 'a new order', subject: order(), label: 'Start preparing' },
+    {
+      name: 'the earliest unfinished round of several',
+      subject: order({
         status: 'preparing',
         rounds: [round(1, 'completed'), round(2, 'preparing'), round(3, 'new')],
       }),
-      'Mark ready · Addition 1',
-    ],
-    ['a ready order', order({ status: 'ready', rounds: [round(1, 'ready')] }), 'Complete'],
-    ['a completed order', order({ status: 'completed', rounds: [round(1, 'completed')] }), null],
-    ['a cancelled order', order({ status: 'cancelled' }), null],
-  ])('the step button of %s reads %j', (_name, subject, label) => {
+      label: 'Mark ready · Addition 1',
+    },
+    {
+      name: 'a ready order',
+      subject: order({ status: 'ready', rounds: [round(1, 'ready')] }),
+      label: 'Complete',
+    },
+    {
+      name: 'a completed order',
+      subject: order({ status: 'completed', rounds: [round(1, 'completed')] }),
+      label: null,
+    },
+    { name: 'a cancelled order', subject: order({ status: 'cancelled' }), label: null },
+  ])('the step button of $name reads $label', ({ subject, label }) => {
     const root = show(subject);
     expect(text(root, 'step-button')).toBe(label);
   });
@@ -200,6 +226,7 @@ describe('actions', () => {
       expect.arrayContaining(['Start preparing', 'Take payment', 'Add items', 'Cancel order']),
     );
     expect(all.querySelector('a[href="/pos?tambah=9"]')).not.toBeNull();
+    expect(buttons(all)).toEqual(expect.arrayContaining(['Reprint checker', 'Print receipt']));
     view?.unmount();
 
     const viewer = show(order(), { permissions: ['orders.view'] });

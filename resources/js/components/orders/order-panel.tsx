@@ -1,8 +1,10 @@
 import { Link } from '@inertiajs/react';
-import { Ban, CreditCard, Plus, StepForward } from 'lucide-react';
+import { Ban, ChefHat, CreditCard, Plus, StepForward } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PaymentDialog } from '@/components/payment/payment-dialog';
+import { useChecker } from '@/components/receipt/checker';
+import { ReceiptActions } from '@/components/receipt/receipt-actions';
 import { Button } from '@/components/ui/button';
 import { CancelOrderDialog } from '@/components/orders/cancel-order-dialog';
 import { CustomerDialog } from '@/components/orders/customer-dialog';
@@ -55,6 +57,7 @@ export function OrderPanel({
 }) {
   const { t } = useTranslation('orders');
   const [dialog, setDialog] = useState<Dialogs>(null);
+  const checker = useChecker();
   const can = (permission: string) => permissions.includes(permission);
   const { busy, send } = request;
   const kitchenEnabled = outlet?.kitchen_enabled !== false;
@@ -91,7 +94,13 @@ export function OrderPanel({
       'post',
       `/orders/${order.id}/cancellation`,
       { reason, expected_status: order.status },
-      { onSuccess: () => setDialog(null) },
+      {
+        onSuccess: () => {
+          setDialog(null);
+          // The kitchen without a screen learns of the cancellation from its printer.
+          void checker.printCancellation(order, reason);
+        },
+      },
     );
   };
 
@@ -163,6 +172,21 @@ export function OrderPanel({
         onEditCustomer={() => setDialog('customer')}
         onEditDelivery={() => setDialog('delivery')}
         actions={actions || undefined}
+        itemsExtra={
+          checker.enabled && !cancelled ? (
+            <Button
+              variant="outline"
+              size="sm"
+              className="self-start"
+              onClick={() => void checker.reprint(order)}
+              data-testid="reprint-checker"
+            >
+              <ChefHat className="size-4" aria-hidden="true" />
+              {t('details.reprintChecker')}
+            </Button>
+          ) : undefined
+        }
+        receipt={cancelled ? undefined : <ReceiptActions order={order} />}
       />
 
       <PaymentDialog

@@ -104,7 +104,7 @@ describe('order state', () => {
     number,
     status,
     created_by_name: 'Sari',
-    created_at: null,
+    created_at: '2027-01-04T03:00:00Z',
   });
 
   it.each([

@@ -32,7 +32,7 @@ export type OrderRound = {
   number: number;
   status: RoundStatus;
   created_by_name: string;
-  created_at: string | null;
+  created_at: string;
 };
 
 export type Payment = {
@@ -94,7 +94,7 @@ export type Order = {
   receipt_token: string;
   cancel_reason: string | null;
   created_by_name: string;
-  created_at: string | null;
+  created_at: string;
   completed_at: string | null;
   cancelled_at: string | null;
   paid_at: string | null;
