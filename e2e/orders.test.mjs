@@ -349,7 +349,10 @@ describe('orders screen', { concurrency: false }, () => {
     await page.getByText('Select an order').waitFor();
     const next = page.getByRole('button', { name: 'Next day' });
     assert.equal(await next.isDisabled(), true);
-    const today = await page.getByTestId('day-picker').getAttribute('max');
+    const today = await page
+      .getByTestId('day-navigator')
+      .locator('input[type="date"]')
+      .getAttribute('max');
     assert.match(today ?? '', /^\d{4}-\d{2}-\d{2}$/);
 
     await page.getByRole('button', { name: 'Previous day' }).click();

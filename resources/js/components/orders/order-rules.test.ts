@@ -2,12 +2,10 @@ import { describe, expect, it } from 'vitest';
 import {
   canBeCancelled,
   currentRound,
-  dayName,
   filterCounts,
   matchesSearch,
   outstanding,
   parseFilter,
-  shiftDay,
 } from './order-rules';
 import type { Order, OrderRound, Payment } from './order-types';
 
@@ -130,25 +128,5 @@ describe('order state', () => {
     expect(outstanding({ total: 50_000, payments: [pay(20_000, 'succeeded')] })).toBe(30_000);
     expect(outstanding({ total: 50_000, payments: [pay(50_000, 'refunded')] })).toBe(50_000);
     expect(outstanding({ total: 50_000, payments: [pay(60_000, 'succeeded')] })).toBe(0);
-  });
-});
-
-describe('business days', () => {
-  it.each([
-    ['2027-01-04', -1, '2027-01-03'],
-    ['2027-03-01', -1, '2027-02-28'],
-    ['2028-03-01', -1, '2028-02-29'],
-    ['2026-12-31', 1, '2027-01-01'],
-    ['not-a-day', 1, 'not-a-day'],
-  ])('%s moved by %i is %s', (day, days, expected) => {
-    expect(shiftDay(day, days)).toBe(expected);
-  });
-
-  it.each([
-    ['2027-01-04', 'today'],
-    ['2027-01-03', 'yesterday'],
-    ['2027-01-02', null],
-  ])('%s is named %s when today is 2027-01-04', (day, expected) => {
-    expect(dayName(day, '2027-01-04')).toBe(expected);
   });
 });

@@ -129,28 +129,3 @@ export function filterCounts(
   }
   return counts;
 }
-
-// --- business days
-
-function dayToUtc(day: string): Date | null {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(day);
-  if (!match) return null;
-  const date = new Date(Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3])));
-  return Number.isNaN(date.getTime()) ? null : date;
-}
-
-/** A "YYYY-MM-DD" day moved by whole calendar days; unreadable days stay as they are. */
-export function shiftDay(day: string, days: number): string {
-  const date = dayToUtc(day);
-  if (!date) return day;
-  date.setUTCDate(date.getUTCDate() + days);
-  return date.toISOString().slice(0, 10);
-}
-
-export type DayName = 'today' | 'yesterday' | null;
-
-export function dayName(day: string, today: string): DayName {
-  if (day === today) return 'today';
-  if (day === shiftDay(today, -1)) return 'yesterday';
-  return null;
-}

@@ -2,7 +2,6 @@ import { Head, Link, router, usePage } from '@inertiajs/react';
 import { ClipboardList, SearchX, X } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { DayNavigator } from '@/components/orders/day-navigator';
 import { FilterChips, OrderSearch } from '@/components/orders/order-filters';
 import { OrderTitle } from '@/components/orders/order-details';
 import { OrderPanel } from '@/components/orders/order-panel';
@@ -17,6 +16,7 @@ import {
 import type { Order, OrderWithDetails } from '@/components/orders/order-types';
 import { useOrderRequest } from '@/components/orders/use-order-request';
 import { EmptyState, PageHeader } from '@/components/ui/card';
+import { DayNavigator } from '@/components/ui/day-navigator';
 import { Dialog } from '@/components/ui/dialog';
 import { Spinner } from '@/components/ui/spinner';
 import { dateFormatters } from '@/lib/format';
@@ -183,7 +183,7 @@ export default function OrdersIndex({ orders, selected, date, today }: Props) {
       <div className="min-w-0 px-4 pt-5 pb-6 sm:px-6 lg:overflow-y-auto">
         <PageHeader
           title={t('title')}
-          actions={<DayNavigator date={date} today={today} dates={dates} onChange={showDay} />}
+          actions={<DayNavigator date={date} today={today} onChange={showDay} />}
         />
         <div className="flex flex-col gap-3 pb-4">
           <OrderSearch value={search} onChange={setSearch} />
