@@ -25,10 +25,6 @@ export const owner = {
 export const stillMissingPages = new Set([
   'Auth/Invite',
   'Kitchen',
-  'Menu/Categories',
-  'Menu/ItemEditor',
-  'Menu/Items',
-  'Menu/ModifierGroups',
 ]);
 
 const builtPages = new Set(

@@ -1,3 +1,5 @@
+import { flushSync } from 'react-dom';
+
 /** Focuses the control marked data-field="name" and scrolls it to the middle of the screen. */
 export function focusField(name: string | null, root: ParentNode = document): void {
   if (!name) return;
@@ -7,8 +9,11 @@ export function focusField(name: string | null, root: ParentNode = document): vo
   element.scrollIntoView?.({ block: 'center', behavior: 'smooth' });
 }
 
-/** Focus after React has rendered the row that is to receive it. */
-export function focusFieldSoon(name: string | null): void {
-  if (!name) return;
-  requestAnimationFrame(() => focusField(name));
+/**
+ * Applies a change and focuses a field it renders, in the same event: focus that came a frame
+ * later could land in the middle of the next keystrokes and send them to the wrong field.
+ */
+export function changeThenFocus(change: () => void, name: string | null): void {
+  flushSync(change);
+  focusField(name);
 }

@@ -6,7 +6,7 @@ import { Dialog } from '@/components/ui/dialog';
 import { Field, SegmentedControl, Switch, TextInput } from '@/components/ui/inputs';
 import { MoneyInput } from '@/components/ui/money-input';
 import { QuantityStepper } from '@/components/ui/quantity-stepper';
-import { focusField, focusFieldSoon } from '@/components/menu/focus';
+import { changeThenFocus, focusField } from '@/components/menu/focus';
 import { GroupDeleteConfirm } from '@/components/menu/group-delete';
 import {
   addOption,
@@ -258,8 +258,7 @@ function GroupFormDialog({ group, onClose }: GroupDialogProps) {
               disabled={count >= MAX_OPTIONS}
               onClick={() => {
                 const step = addOption(form);
-                update(step.form);
-                focusFieldSoon(step.focus);
+                changeThenFocus(() => update(step.form), step.focus);
               }}
             >
               <Plus className="size-4" aria-hidden="true" />

@@ -9,7 +9,7 @@ import { Field, Select, Switch, TextArea, TextInput } from '@/components/ui/inpu
 import { ItemTile } from '@/components/ui/item-tile';
 import { MoneyInput } from '@/components/ui/money-input';
 import { CategoryDialog } from '@/components/menu/category-dialog';
-import { focusField, focusFieldSoon } from '@/components/menu/focus';
+import { changeThenFocus, focusField } from '@/components/menu/focus';
 import { GroupDialog } from '@/components/menu/group-dialog';
 import {
   addVariant,
@@ -98,8 +98,7 @@ export default function ItemEditor() {
     if (checked) setErrors(checkItem(next));
   };
   const step = (next: { form: ItemForm; focus: string | null }) => {
-    update(next.form);
-    focusFieldSoon(next.focus);
+    changeThenFocus(() => update(next.form), next.focus);
   };
 
   const chosenCategory = categories.find((category) => category.id === form.category_id);

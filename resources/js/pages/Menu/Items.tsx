@@ -115,15 +115,18 @@ export default function Items() {
         key={item.id}
         data-item={item.id}
         data-sold-out={isSoldOut || undefined}
-        className="flex items-center gap-3 px-4 py-3"
+        className="grid grid-cols-[3rem_minmax(0,1fr)_auto] items-center gap-x-3 px-4 py-3 sm:grid-cols-[3rem_minmax(0,1fr)_auto_auto]"
       >
         <ItemTile
           name={item.name}
           photoUrl={item.photo_url}
           color={category?.color}
-          className={cn('size-12 shrink-0 text-sm', isSoldOut && 'opacity-50 grayscale')}
+          className={cn(
+            'row-span-2 size-12 text-sm sm:row-span-1',
+            isSoldOut && 'opacity-50 grayscale',
+          )}
         />
-        <div className="min-w-0 flex-1">
+        <div className="col-start-2 min-w-0">
           <div className="flex flex-wrap items-center gap-1.5">
             <Link
               href={`/menu/items/${item.id}/edit`}
@@ -143,21 +146,22 @@ export default function Items() {
               .filter(Boolean)
               .join(' · ')}
           </p>
-          <p className="text-sm font-semibold tabular-nums sm:hidden">{formatPriceRange(item)}</p>
         </div>
-        <p className="hidden shrink-0 text-sm font-semibold tabular-nums sm:block">
+        <p className="col-start-2 row-start-2 text-sm font-semibold tabular-nums sm:col-start-3 sm:row-start-1">
           {formatPriceRange(item)}
         </p>
         {canSetAvailability && (
-          <Switch
-            checked={!isSoldOut}
-            onChange={(available) => setAvailable(item, available)}
-            label={
-              <span className="sr-only">
-                {t('items.available', { item: item.name, outlet: outlet?.name ?? '' })}
-              </span>
-            }
-          />
+          <div className="col-start-3 row-span-2 row-start-1 sm:col-start-4 sm:row-span-1">
+            <Switch
+              checked={!isSoldOut}
+              onChange={(available) => setAvailable(item, available)}
+              label={
+                <span className="sr-only">
+                  {t('items.available', { item: item.name, outlet: outlet?.name ?? '' })}
+                </span>
+              }
+            />
+          </div>
         )}
       </li>
     );
