@@ -209,17 +209,14 @@ describe('setting up a menu', { concurrency: false }, () => {
     const cashier = await newPage(browser);
     await signIn(cashier.page, owner.email);
     await cashier.page.waitForURL('**/pos');
-    // The register's page data, as the cashier's browser would receive it.
-    const version = await cashier.page.evaluate(
-      () => JSON.parse(document.querySelector('script[data-page="app"]').textContent).version,
+    const tile = cashier.page.locator('[data-testid="menu-tile"][data-item="Kopi Susu"]');
+    await tile.getByText('Habis', { exact: true }).waitFor();
+    assert.equal(await tile.isDisabled(), true, 'a sold-out item cannot be picked');
+    assert.match(
+      await tile.evaluate((node) => getComputedStyle(node).filter),
+      /grayscale/,
+      'a sold-out tile is greyed',
     );
-    const answer = await cashier.context.request.get('/pos', {
-      headers: { 'X-Inertia': 'true', 'X-Inertia-Version': version },
-    });
-    const register = await answer.json();
-    assert.equal(register.component, 'Pos');
-    const onRegister = register.props.items.find((item) => item.id === Number(itemId));
-    assert.equal(onRegister?.sold_out, true, 'the register sees the item sold out');
     await cashier.context.close();
 
     // And back on sale.
