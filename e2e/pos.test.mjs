@@ -140,6 +140,8 @@ describe('register', { concurrency: false }, () => {
     );
     await page.locator('[data-testid="success-change"]', { hasText: 'Rp 10.499' }).waitFor();
     await page.locator('[data-testid="success-payment"]', { hasText: 'Lunas · Tunai' }).waitFor();
+    // The receipt of the new order is one step away.
+    await page.getByRole('button', { name: 'Lihat struk' }).waitFor();
     await page.screenshot({ path: join(shots, 'pos-success-1280-id.png') });
 
     const stored = sql(

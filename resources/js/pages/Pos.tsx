@@ -21,11 +21,13 @@ import { MenuGrid } from '@/components/pos/menu-grid';
 import type { MenuCategory, MenuItem, OrderRecord, OrderSource } from '@/components/pos/menu-types';
 import { DeliveryDialog, DiscountDialog, SourceDialog } from '@/components/pos/order-dialogs';
 import { OrderPanel } from '@/components/pos/order-panel';
+import { CheckerButton, useChecker } from '@/components/receipt/checker';
 import { Button } from '@/components/ui/button';
 import { ConfirmDialog } from '@/components/ui/confirm-dialog';
 import { Dialog } from '@/components/ui/dialog';
 import { cn } from '@/lib/cn';
 import { formatMoney } from '@/lib/format';
+import type { CheckerOrder } from '@/lib/printing/checker';
 import { useMediaQuery } from '@/lib/media';
 import { useSharedProps } from '@/lib/page-props';
 import { normalizePhone } from '@/lib/phone';
@@ -76,6 +78,7 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
   const wide = useMediaQuery('(min-width: 768px)');
   const cart = useCart();
   const bindOutlet = useCart((state) => state.bindOutlet);
+  const checker = useChecker();
 
   const [editing, setEditing] = useState<Editing | null>(null);
   const [dialog, setDialog] = useState<
@@ -178,8 +181,8 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
   };
 
   const placed = (order: OrderRecord) => {
-    // Checker tickets for the kitchen printer come with the printing module; the order stands
-    // whatever the printer does.
+    // The kitchen's ticket; a printer failure shows its own toast and the order stands.
+    void checker.printRound(order as unknown as CheckerOrder, 1);
     useCart.getState().reset();
     setCharging(false);
     setSheetOpen(false);
@@ -247,6 +250,8 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
         onSuccess: (page) => {
           const updated = flashValue(page, 'addedToOrder');
           if (!updated) return;
+          const newest = Math.max(1, ...(updated.rounds ?? []).map((r) => r.number));
+          if (newest > 1) void checker.printRound(updated as unknown as CheckerOrder, newest);
           useCart.getState().reset();
           setSheetOpen(false);
           setRoundDone(updated);
@@ -342,17 +347,20 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
       <div className="min-w-0 flex-1 overflow-y-auto px-4 pt-4 pb-40 md:pb-6 lg:px-6">
         <header className="mb-3 flex items-center justify-between gap-3">
           <h1 className="text-2xl font-bold tracking-tight">{t('title')}</h1>
-          <Button
-            variant="outline"
-            onClick={() => setDialog('openBills')}
-            data-testid="open-bills-button"
-          >
-            <ReceiptText className="size-4" />
-            {t('openBills.button')}
-            <span className="rounded-full bg-brand-600 px-2 text-xs leading-5 text-white tabular-nums">
-              {openBills.length}
-            </span>
-          </Button>
+          <div className="flex items-center gap-2">
+            <CheckerButton />
+            <Button
+              variant="outline"
+              onClick={() => setDialog('openBills')}
+              data-testid="open-bills-button"
+            >
+              <ReceiptText className="size-4" />
+              {t('openBills.button')}
+              <span className="rounded-full bg-brand-600 px-2 text-xs leading-5 text-white tabular-nums">
+                {openBills.length}
+              </span>
+            </Button>
+          </div>
         </header>
         <MenuGrid categories={categories} items={items} inCart={inCart} onPick={pick} />
       </div>

@@ -258,28 +258,22 @@ function CashFields({
       </Field>
       <div className="grid grid-cols-2 gap-2 sm:grid-cols-4">
         {quick.map((amount, index) => (
-          <Button
-            key={amount}
-            variant={received === amount ? 'primary' : 'outline'}
-            onClick={() => onReceived(amount)}
-            className="flex-col gap-0 px-2"
-            size="lg"
-          >
-            {index === 0 && <span className="text-[11px] leading-none">{t('payment.exact')}</span>}
-            <span className="tabular-nums">{formatMoney(amount)}</span>
-          </Button>
-        ))}
-      </div>
-      <div className="grid grid-cols-3 gap-2">
-        {KEYPAD.map((key) => (
           <button
-            key={key}
+            key={amount}
             type="button"
-            onClick={() => onReceived(pressKeypad(received, key))}
-            aria-label={key === 'back' ? t('payment.deleteDigit') : key}
-            className="flex h-12 items-center justify-center rounded-xl bg-slate-100 text-lg font-semibold hover:bg-slate-200 dark:bg-slate-800 dark:hover:bg-slate-700"
+            aria-pressed={received === amount}
+            onClick={() => onReceived(amount)}
+            className={cn(
+              'flex h-14 flex-col items-center justify-center rounded-xl border px-2 font-semibold tabular-nums',
+              received === amount
+                ? 'border-brand-600 bg-brand-600 text-white'
+                : 'border-slate-300 hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800',
+            )}
           >
-            {key === 'back' ? <Delete className="size-5" /> : key}
+            {index === 0 && (
+              <span className="text-[11px] leading-tight font-medium">{t('payment.exact')}</span>
+            )}
+            <span className="text-sm">{formatMoney(amount)}</span>
           </button>
         ))}
       </div>
@@ -287,7 +281,7 @@ function CashFields({
         <div
           data-testid="cash-difference"
           className={cn(
-            'flex items-baseline justify-between rounded-2xl px-4 py-3 font-semibold',
+            'flex items-baseline justify-between rounded-2xl px-4 py-2.5 font-semibold',
             difference >= 0
               ? 'bg-emerald-50 text-emerald-800 dark:bg-emerald-500/15 dark:text-emerald-100'
               : 'bg-red-50 text-red-800 dark:bg-red-500/15 dark:text-red-100',
@@ -297,6 +291,19 @@ function CashFields({
           <span className="text-xl tabular-nums">{formatMoney(Math.abs(difference))}</span>
         </div>
       )}
+      <div className="grid grid-cols-3 gap-2">
+        {KEYPAD.map((key) => (
+          <button
+            key={key}
+            type="button"
+            onClick={() => onReceived(pressKeypad(received, key))}
+            aria-label={key === 'back' ? t('payment.deleteDigit') : key}
+            className="flex h-11 items-center justify-center rounded-xl bg-slate-100 text-lg font-semibold hover:bg-slate-200 dark:bg-slate-800 dark:hover:bg-slate-700"
+          >
+            {key === 'back' ? <Delete className="size-5" /> : key}
+          </button>
+        ))}
+      </div>
     </div>
   );
 }

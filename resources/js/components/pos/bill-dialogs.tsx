@@ -2,6 +2,7 @@ import { Bike, CircleCheck, ReceiptText, ShoppingBag, Utensils } from 'lucide-re
 import { useTranslation } from 'react-i18next';
 import { amountDue } from '@/components/payment/payment-rules';
 import type { OrderRecord } from '@/components/pos/menu-types';
+import { ReceiptActions, type ReceiptActionsProps } from '@/components/receipt/receipt-actions';
 import { OrderStatusBadge } from '@/components/ui/badge';
 import { Button } from '@/components/ui/button';
 import { EmptyState } from '@/components/ui/card';
@@ -170,8 +171,9 @@ export function SuccessDialog({
             </span>
           </div>
         )}
-        {/* RECEIPT ACTIONS: the receipt module's actions (WhatsApp, view, copy link, print)
-            belong here once they are available. */}
+        {order.receipt_token && (
+          <ReceiptActions order={order as unknown as ReceiptActionsProps['order']} />
+        )}
       </div>
     </Dialog>
   );

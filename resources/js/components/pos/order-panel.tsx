@@ -183,7 +183,10 @@ export function OrderPanel(props: PanelProps) {
               <Button
                 variant="outline"
                 size="xl"
-                className={cn(props.canTakePayment ? 'flex-1 px-3' : 'w-full')}
+                className={cn(
+                  'text-base whitespace-nowrap',
+                  props.canTakePayment ? 'flex-1 px-3' : 'w-full',
+                )}
                 disabled={orderBlocked || !totals}
                 loading={props.sending}
                 onClick={props.onPayLater}
@@ -194,7 +197,7 @@ export function OrderPanel(props: PanelProps) {
               {props.canTakePayment && (
                 <Button
                   size="xl"
-                  className="flex-[1.6] px-3"
+                  className="flex-[1.6] px-3 text-base whitespace-nowrap"
                   disabled={orderBlocked || !totals}
                   onClick={props.onCharge}
                   data-testid="charge"
@@ -240,16 +243,19 @@ function OrderOptions(
       />
       {cart.orderType === 'dine_in' && (
         <div className="flex flex-col gap-2">
-          <TextInput
-            aria-label={t('table.label')}
-            placeholder={t('table.label')}
-            value={cart.tableNumber}
-            maxLength={TABLE_MAX}
-            onChange={(event) =>
-              cart.patch({ tableNumber: event.target.value.slice(0, TABLE_MAX) })
-            }
-            data-testid="table-number"
-          />
+          <label className="flex items-center gap-3">
+            <span className="shrink-0 text-sm text-slate-600 dark:text-slate-300">
+              {t('table.label')}
+            </span>
+            <TextInput
+              value={cart.tableNumber}
+              maxLength={TABLE_MAX}
+              onChange={(event) =>
+                cart.patch({ tableNumber: event.target.value.slice(0, TABLE_MAX) })
+              }
+              data-testid="table-number"
+            />
+          </label>
           {props.tableBill && (
             <div
               className="flex flex-col gap-2 rounded-xl bg-amber-50 p-3 text-sm text-amber-900 dark:bg-amber-500/15 dark:text-amber-100"
