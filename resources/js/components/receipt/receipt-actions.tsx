@@ -121,7 +121,7 @@ export function ReceiptActions({ order, className }: ReceiptActionsProps) {
         <Button
           variant="outline"
           size="sm"
-          className="h-auto min-h-10 flex-col py-1.5 text-xs sm:flex-row sm:text-sm"
+          className="h-auto min-h-14 flex-col gap-1 px-2 py-2 text-xs leading-tight"
           onClick={() => window.open(link, '_blank', 'noopener')}
         >
           <ExternalLink className="size-4 shrink-0" aria-hidden />
@@ -130,7 +130,7 @@ export function ReceiptActions({ order, className }: ReceiptActionsProps) {
         <Button
           variant="outline"
           size="sm"
-          className="h-auto min-h-10 flex-col py-1.5 text-xs sm:flex-row sm:text-sm"
+          className="h-auto min-h-14 flex-col gap-1 px-2 py-2 text-xs leading-tight"
           onClick={() => void copy()}
         >
           <Copy className="size-4 shrink-0" aria-hidden />
@@ -139,7 +139,7 @@ export function ReceiptActions({ order, className }: ReceiptActionsProps) {
         <Button
           variant="outline"
           size="sm"
-          className="h-auto min-h-10 flex-col py-1.5 text-xs sm:flex-row sm:text-sm"
+          className="h-auto min-h-14 flex-col gap-1 px-2 py-2 text-xs leading-tight"
           onClick={printReceipt}
         >
           <Printer className="size-4 shrink-0" aria-hidden />

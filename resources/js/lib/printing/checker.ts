@@ -20,7 +20,11 @@ export type CheckerItem = {
   modifiers?: { option_name: string }[] | null;
 };
 
-export type CheckerRound = { number: number; created_at: string; created_by_name?: string | null };
+export type CheckerRound = {
+  number: number;
+  created_at: string | null;
+  created_by_name?: string | null;
+};
 
 export type CheckerOrder = {
   number: number;
@@ -31,7 +35,7 @@ export type CheckerOrder = {
   delivery_ref?: string | null;
   customer_name?: string | null;
   note?: string | null;
-  created_at: string;
+  created_at: string | null;
   created_by_name?: string | null;
   rounds?: CheckerRound[] | null;
   items?: CheckerItem[] | null;
@@ -83,7 +87,7 @@ export function checkerLines(
   if (order.customer_name)
     lines.push({ kind: 'text', text: order.customer_name, center: true, bold: true });
   const byWhom = round?.created_by_name ?? order.created_by_name;
-  const time = when.time(round?.created_at ?? order.created_at);
+  const time = when.time(round?.created_at ?? order.created_at ?? Date.now());
   lines.push({ kind: 'text', text: byWhom ? `${time} - ${byWhom}` : time, center: true });
 
   if (ticket.kind === 'cancellation') {
@@ -104,7 +108,7 @@ export function checkerLines(
     for (const each of rounds) {
       lines.push({
         kind: 'text',
-        text: `${roundLabel(t, each.number)} - ${when.time(each.created_at)}`,
+        text: `${roundLabel(t, each.number)} - ${when.time(each.created_at ?? Date.now())}`,
       });
       lines.push(...itemLines(items.filter((item) => item.round === each.number)));
       lines.push({ kind: 'gap' });

@@ -18,7 +18,10 @@ export function receiptMessage(
       ? t('receipt:message.greetingName', { name, business: business.name })
       : t('receipt:message.greeting', { business: business.name }),
     '',
-    t('receipt:message.order', { number: order.number, date: when.dateTime(order.created_at) }),
+    t('receipt:message.order', {
+      number: order.number,
+      date: when.dateTime(order.created_at ?? Date.now()),
+    }),
   ];
   for (const item of order.items ?? []) {
     const variant = item.variant_name ? ` (${item.variant_name})` : '';

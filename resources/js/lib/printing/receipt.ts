@@ -56,7 +56,15 @@ export type Receipt = {
 };
 
 /** The parts of an order (in its page form) that a receipt needs. */
-export type ReceiptOrder = Omit<Receipt['order'], 'items'> & {
+export type ReceiptOrder = Omit<
+  Receipt['order'],
+  'items' | 'created_at' | 'table_number' | 'customer_name' | 'customer_whatsapp' | 'tax_name'
+> & {
+  created_at: string | null;
+  table_number?: string | null;
+  customer_name?: string | null;
+  customer_whatsapp?: string | null;
+  tax_name?: string | null;
   receipt_token?: string;
   items?: {
     item_name: string;
@@ -125,7 +133,8 @@ export function receiptFromOrder(
     },
     order: {
       number: order.number,
-      created_at: order.created_at,
+      // Stored orders always have one; the type of the page form allows none.
+      created_at: order.created_at ?? new Date().toISOString(),
       type: order.type,
       table_number: order.table_number ?? null,
       customer_name: order.customer_name ?? null,
