@@ -1,9 +1,13 @@
 // The public receipt page: a guest opens the link a customer received, in the business's
 // language, and prints it through the browser.
 import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { crc32, deflateSync } from 'node:zlib';
 import {
   addItem,
+  dataDir,
   hasTitle,
   launchBrowser,
   newPage,
@@ -16,6 +20,37 @@ import {
 
 let browser;
 const tokens = {};
+
+/** An RGB PNG, white but for a black box: the logo's ink, inside generous margins. */
+function logoPng(width, height, ink) {
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    const row = Buffer.alloc(1 + width * 3, 255);
+    row[0] = 0;
+    for (let x = ink.x; x < ink.x + ink.width && y >= ink.y && y < ink.y + ink.height; x++)
+      row.fill(0, 1 + x * 3, 4 + x * 3);
+    rows.push(row);
+  }
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth
+  header[9] = 2; // truecolour
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(Buffer.concat(rows))),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
 
 async function placeOrder(page, body) {
   const answer = await send(page, 'POST', '/orders', {
@@ -45,7 +80,13 @@ before(async () => {
   browser = await launchBrowser();
   const { context, page } = await newPage(browser);
   await registerOwner(page);
-  sql(`UPDATE businesses SET whatsapp = '6281234567890';`);
+  const logos = join(dataDir, 'storage', 'app', 'public', 'logos');
+  mkdirSync(logos, { recursive: true });
+  writeFileSync(
+    join(logos, 'kopi-senja.png'),
+    logoPng(300, 200, { x: 60, y: 50, width: 120, height: 40 }),
+  );
+  sql(`UPDATE businesses SET whatsapp = '6281234567890', logo_path = 'logos/kopi-senja.png';`);
   sql(
     `UPDATE outlets SET name = 'Kopi Senja Dago', address = 'Jl. Dago 5, Bandung',
        receipt_footer = ${quote('Terima kasih!\nSampai jumpa lagi')};`,
@@ -130,6 +171,10 @@ describe('receipt page', { concurrency: false }, () => {
       ])
         assert.ok(text.includes(expected), `"${expected}" missing from:\n${text}`);
       assert.equal(await page.getByTestId('receipt-stamp').count(), 1);
+      assert.equal(
+        await page.getByTestId('receipt-screen').locator('img').getAttribute('src'),
+        '/storage/logos/kopi-senja.png',
+      );
       // Public pages are never dark, and nothing scrolls sideways on a phone.
       assert.equal(
         await page.evaluate(() => document.documentElement.classList.contains('dark')),
@@ -159,7 +204,7 @@ describe('receipt page', { concurrency: false }, () => {
     }
   });
 
-  it('prints only the receipt, at most 80 mm wide, on one page', async () => {
+  it('prints only the receipt, with its logo trimmed to the ink, at most 80 mm wide, on one page', async () => {
     const { context, page } = await openReceipt('paid', { width: 1280, height: 800 });
     await page.evaluate(() => {
       window.print = () => {
@@ -168,6 +213,17 @@ describe('receipt page', { concurrency: false }, () => {
     });
     await page.getByRole('button', { name: 'Simpan / cetak' }).click();
     await page.waitForFunction(() => window.printed === 1, null, { timeout: 20_000 });
+    const logo = await page.evaluate(() => {
+      const image = document.querySelector('[data-testid="receipt-print"] img');
+      return (
+        image && {
+          src: image.src.slice(0, 22),
+          width: image.naturalWidth,
+          height: image.naturalHeight,
+        }
+      );
+    });
+    assert.deepEqual(logo, { src: 'data:image/png;base64,', width: 120, height: 40 });
 
     await page.emulateMedia({ media: 'print' });
     const layout = await page.evaluate(() => {
