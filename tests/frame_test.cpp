@@ -263,6 +263,23 @@ TEST_F(FrameTest, SimultaneousSignInAttemptsAreCountedBeforeTheCheck) {
     EXPECT_EQ(guesser.visit("/login").errors().at("email").as_string(), "TOO_MANY_ATTEMPTS");
 }
 
+// Page loads of visitors who hold nothing write no session row (a flood of them cannot fill the
+// table or the write lock), yet their CSRF token works for the form they then send.
+TEST_F(FrameTest, VisitorsWhoHoldNothingWriteNoSessionRows) {
+    TestBrowser owner(app_);
+    register_owner(owner);
+    const auto before = count(app_, "SELECT COUNT(*) FROM sessions");
+    std::vector<std::unique_ptr<TestBrowser>> visitors;
+    for (int i = 0; i < 20; ++i) {
+        visitors.push_back(std::make_unique<TestBrowser>(app_));
+        EXPECT_EQ(visitors.back()->plain_get("/login").status, 200);
+        EXPECT_TRUE(visitors.back()->cookies().contains("XSRF-TOKEN"));
+    }
+    EXPECT_EQ(visitors.back()->visit("/login").status, 200);
+    EXPECT_EQ(count(app_, "SELECT COUNT(*) FROM sessions"), before);
+    EXPECT_EQ(login(*visitors.back(), "sari@example.com").location(), "/home");
+}
+
 // Six registrations posted together on an empty installation make one business; the others are
 // sent to the sign-in page.
 TEST_F(FrameTest, SimultaneousRegistrationsMakeOneBusiness) {

@@ -44,15 +44,22 @@ class SessionMiddleware {
 
     http::Response handle(http::Context& context, const http::Next& next) {
         const http::Request& request = context.request();
+        std::optional<std::string> offered_id;
         std::optional<SessionStore::Loaded> loaded;
         if (auto cookie = http::request_cookie(request, options_.cookie_name)) {
-            if (auto id = verified_session_id(options_.key, *cookie)) {
-                auto found = store_.load(*id);
+            offered_id = verified_session_id(options_.key, *cookie);
+            if (offered_id) {
+                auto found = store_.load(*offered_id);
                 if (!found) return failed(found.error());
                 loaded = std::move(*found);
             }
         }
-        StoredSession session = loaded ? std::move(loaded->session) : StoredSession();
+        // A signed id without a row is one handed to a visitor who needed none: it keeps the
+        // id, so the CSRF token derived from it stays the same.
+        StoredSession session = loaded       ? std::move(loaded->session)
+                                : offered_id ? StoredSession(*offered_id)
+                                             : StoredSession();
+        session.derive_tokens_with(options_.key);
 
         http::Response response;
         {
@@ -61,10 +68,12 @@ class SessionMiddleware {
         }
         if (!is_prefetch(request)) session.age_flash();
 
-        // A visitor who left nothing in the session gets neither a row nor a cookie.
-        if (session.empty() && session.stored_id().empty()) return response;
+        // A visitor who left nothing in the session gets no row, and no cookie either unless
+        // a token derived from the id went out.
+        const bool needs_row = !(session.empty() && session.stored_id().empty());
+        if (!needs_row && !session.handed_out_derived_token()) return response;
 
-        if (must_save(session, loaded)) {
+        if (needs_row && must_save(session, loaded)) {
             SessionStore::Client client{request.peer_address,
                                         std::string(request.header("User-Agent").value_or(""))};
             auto saved = store_.save(session, client, sweep_due());

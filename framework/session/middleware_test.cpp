@@ -144,13 +144,47 @@ TEST_F(SessionMiddlewareTest, ForgedOrUnknownCookiesGiveAFreshSession) {
     EXPECT_EQ(body(owner.get("/", read("locale"))), "en");
 }
 
-TEST_F(SessionMiddlewareTest, AFreshSessionNeverKeepsTheIdTheClientOffered) {
+// A visitor who was only handed a CSRF token has a signed id and no row: that id is kept, so the
+// token derived from it stays valid. An id this server did not sign is never taken.
+TEST_F(SessionMiddlewareTest, AVisitorWithoutARowKeepsOnlyAnIdThisServerSigned) {
     const std::string offered = new_session_id();
-    Browser b = browser();
-    b.set_cookie("bilumo_session", signed_session_id(kTestKey, offered));
-    b.get("/", put("a", "b"));
-    EXPECT_NE(id_in(b), offered);
+    Browser forged = browser();
+    forged.set_cookie("bilumo_session", offered + ".0000");
+    forged.get("/", put("a", "b"));
+    EXPECT_NE(id_in(forged), offered);
     EXPECT_EQ(count_rows("id = '" + offered + "'"), 0);
+
+    Browser visitor = browser();
+    std::string token;
+    auto first = visitor.get("/", [&](http::Context& context) {
+        token = current(context)->token();
+        return http::Response::text(200, "");
+    });
+    EXPECT_TRUE(testing::set_cookie_field(first, "bilumo_session"));
+    EXPECT_EQ(token.size(), 40u);
+    EXPECT_EQ(count_rows(), 1); // the forged visitor's row only
+    const std::string id = id_in(visitor);
+    std::string again;
+    auto second = visitor.get("/", [&](http::Context& context) {
+        again = current(context)->token();
+        current(context)->put("a", "b");
+        return http::Response::text(200, "");
+    });
+    EXPECT_EQ(again, token);
+    EXPECT_EQ(id_in(visitor), id);
+    EXPECT_EQ(count_rows("id = '" + id + "'"), 1);
+}
+
+// Cookieless page loads that each get a CSRF token write no row.
+TEST_F(SessionMiddlewareTest, CookielessVisitorsWithATokenWriteNoRows) {
+    for (int i = 0; i < 50; ++i) {
+        Browser b = browser();
+        b.get("/", [](http::Context& context) {
+            (void)current(context)->token();
+            return http::Response::text(200, "");
+        });
+    }
+    EXPECT_EQ(count_rows(), 0);
 }
 
 TEST_F(SessionMiddlewareTest, AVisitorWhoStoresNothingGetsNoRowAndNoCookie) {

@@ -81,9 +81,12 @@ Result<bool> SessionStore::save(const StoredSession& session, const Client& clie
             // outlive the sign-out either.
             if (connection.changes() == 0) return false;
         }
+        // Requests of a visitor without a row may arrive together under the same id.
         auto stored = connection.run(
             "INSERT INTO sessions (id, user_id, ip_address, user_agent, payload, last_activity) "
-            "VALUES (?, ?, ?, ?, ?, ?)",
+            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET user_id = excluded.user_id, "
+            "ip_address = excluded.ip_address, user_agent = excluded.user_agent, "
+            "payload = excluded.payload, last_activity = excluded.last_activity",
             session.id(), session.user_id(), ip_address, user_agent, session.payload(),
             transaction->now_text());
         if (!stored) return stored.error();

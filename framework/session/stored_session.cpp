@@ -48,6 +48,8 @@ boost::json::array to_array(const std::vector<std::string>& keys) {
 
 StoredSession::StoredSession() : id_(new_session_id()), initial_id_(id_) {}
 
+StoredSession::StoredSession(std::string id) : id_(std::move(id)), initial_id_(id_) {}
+
 std::optional<StoredSession> StoredSession::from_payload(std::string id, std::string_view payload) {
     std::error_code error;
     boost::json::value parsed = boost::json::parse(payload, error);
@@ -123,8 +125,15 @@ void StoredSession::reflash() {
 }
 
 const std::string& StoredSession::token() {
-    if (token_.empty()) token_ = crypto::random_alphanumeric(kTokenLength);
-    return token_;
+    if (!token_.empty()) return token_;
+    if (token_key_.empty()) {
+        token_ = crypto::random_alphanumeric(kTokenLength);
+        return token_;
+    }
+    // Kept apart from other values signed with the same key; hex is alphanumeric, as tokens are.
+    derived_token_ =
+        crypto::hmac_sha256_hex(token_key_, "csrf-token:" + id_).substr(0, kTokenLength);
+    return derived_token_;
 }
 
 void StoredSession::regenerate_token() {
@@ -132,6 +141,9 @@ void StoredSession::regenerate_token() {
 }
 
 void StoredSession::regenerate() {
+    // The token stays what it was; one derived from the old id must now be stored to stay.
+    if (token_.empty() && !token_key_.empty()) token_ = std::string(token());
+    derived_token_.clear();
     id_ = new_session_id();
 }
 
@@ -141,7 +153,8 @@ void StoredSession::invalidate() {
     flash_old_.clear();
     arrived_.clear();
     token_.clear();
-    regenerate();
+    derived_token_.clear();
+    id_ = new_session_id();
 }
 
 std::optional<std::int64_t> StoredSession::user_id() const {

@@ -23,6 +23,9 @@ class StoredSession final : public Session {
   public:
     // A fresh, empty session under a new random id.
     StoredSession();
+    // A fresh, empty session under `id`: one this server signed and handed to a visitor whose
+    // session never needed a row.
+    explicit StoredSession(std::string id);
     // The session stored under `id`; nothing when the payload is not one this class wrote.
     [[nodiscard]] static std::optional<StoredSession> from_payload(std::string id,
                                                                    std::string_view payload);
@@ -37,6 +40,9 @@ class StoredSession final : public Session {
     [[nodiscard]] std::optional<boost::json::value> flashed(std::string_view key) const override;
     void reflash() override;
 
+    // The CSRF token. Until one is stored (regenerate_token, or a session without a key), it is
+    // derived from the id and the key given to derive_tokens_with, so a visitor who holds nothing
+    // else needs no row for it.
     [[nodiscard]] const std::string& token() override;
     void regenerate_token() override;
 
@@ -52,6 +58,13 @@ class StoredSession final : public Session {
     [[nodiscard]] bool renewed() const { return id_ != initial_id_; }
     // The signed-in user's id (kUserIdKey) when it holds an integer.
     [[nodiscard]] std::optional<std::int64_t> user_id() const;
+
+    // Derive the CSRF token from the id with this key (the application key) instead of storing
+    // a random one.
+    void derive_tokens_with(std::string key) { token_key_ = std::move(key); }
+    // True when this request handed out a token derived from the id: the browser must keep the
+    // id (its cookie) even when the session needs no row.
+    [[nodiscard]] bool handed_out_derived_token() const { return !derived_token_.empty(); }
 
     // End of a request: flash data that arrived with it is dropped, what was flashed during it
     // stays for the next one.
@@ -70,6 +83,8 @@ class StoredSession final : public Session {
     std::vector<std::string> flash_old_; // arrived with this request, dropped at its end
     std::vector<std::string> arrived_;   // what flashed() answers for, fixed at load
     std::string token_;
+    std::string token_key_;
+    std::string derived_token_; // token_ is empty: what token() derived for the current id
 };
 
 } // namespace bilumo::framework::session
