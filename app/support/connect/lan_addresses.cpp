@@ -110,6 +110,13 @@ std::string link_origin(std::optional<std::string_view> host,
         }
     }
     if (!addresses.empty()) return connect_url(addresses.front(), port);
+    // Without a network only this computer can open the link; a loopback name points nowhere else.
+    if (host) {
+        const std::string suffix = ":" + std::to_string(port);
+        for (const char* name : {"localhost", "127.0.0.1", "[::1]"}) {
+            if (*host == name + suffix) return "http://" + std::string(*host);
+        }
+    }
     return std::string(fallback);
 }
 

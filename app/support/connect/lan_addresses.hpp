@@ -50,8 +50,9 @@ lan_url_for_host(std::string_view host, const InterfaceList& interfaces, unsigne
 
 // Where a link this computer hands out (an invitation) must point so that another device can
 // open it: the request's Host when it names one of `addresses` with `port` (the device reached us
-// there), else the first of `addresses` (the connect screen's first), else `fallback`. Any other
-// Host (localhost in the desktop window, or a spoofed name) never gets into the link.
+// there), else the first of `addresses` (the connect screen's first); with no address at all, a
+// loopback Host with `port`, else `fallback`. Any other Host (localhost in the desktop window
+// while a network is there, or a spoofed name) never gets into the link.
 [[nodiscard]] std::string link_origin(std::optional<std::string_view> host,
                                       const std::vector<std::string>& addresses,
                                       unsigned short port, std::string_view fallback);

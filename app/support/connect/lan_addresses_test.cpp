@@ -113,5 +113,30 @@ TEST(LanAddresses, LinksFromThisMachineUseTheLanAddress) {
     }
 }
 
+TEST(LanAddresses, HandedOutLinksNeverCarryAnUncheckedHost) {
+    const std::vector<std::string> lan = {"192.168.1.23", "10.0.0.5"};
+    const std::vector<std::string> none;
+    struct Case {
+        std::optional<std::string_view> host;
+        const std::vector<std::string>& addresses;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"localhost:8787", lan, "http://192.168.1.23:8787"},
+        {"10.0.0.5:8787", lan, "http://10.0.0.5:8787"},
+        {"10.0.0.5:9999", lan, "http://192.168.1.23:8787"},
+        {"evil.example", lan, "http://192.168.1.23:8787"},
+        {std::nullopt, lan, "http://192.168.1.23:8787"},
+        // No network: only this computer can open it anyway.
+        {"127.0.0.1:8787", none, "http://127.0.0.1:8787"},
+        {"evil.example:8787", none, "http://localhost:8787"},
+        {"127.0.0.1.evil.example:8787", none, "http://localhost:8787"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(link_origin(c.host, c.addresses, 8787, "http://localhost:8787"), c.expected)
+            << c.host.value_or("(none)");
+    }
+}
+
 } // namespace
 } // namespace bilumo::app::support::connect
