@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev libsqlite3-dev libssl-dev
   libcrypt-dev libqrencode-dev libpng-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev
-  libutf8proc-dev libgtest-dev tzdata pkg-config ninja-build cmake g++ clang-format nodejs npm
+  libutf8proc-dev zlib1g-dev libgtest-dev tzdata pkg-config ninja-build cmake g++ clang-format nodejs npm
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(chromium zbar-tools sqlite3 curl)

@@ -9,10 +9,15 @@ jobs=$(nproc)
 # The CPU time of everything this script ran (children it waited for), also when a step fails:
 # the suite must stay affordable on a two-core machine.
 cpu_time() {
-  times | tail -n 1 | awk '{
+  # `times` in a pipeline or $(...) would report the subshell; a redirection keeps this shell.
+  local file
+  file=$(mktemp)
+  times >"$file"
+  tail -n 1 "$file" | awk '{
     split($1, u, /[ms]/); split($2, s, /[ms]/);
     user = u[1] * 60 + u[2]; sys = s[1] * 60 + s[2];
     printf "test.sh: CPU time user %.1f min + sys %.1f min = %.1f min\n", user / 60, sys / 60, (user + sys) / 60 }'
+  rm -f "$file"
 }
 trap cpu_time EXIT
 

@@ -8,6 +8,7 @@
 #include "framework/auth/rate_limiter.hpp"
 #include "framework/crypto/crypto.hpp"
 #include "framework/csrf/protection.hpp"
+#include "framework/http/compression.hpp"
 #include "framework/database/transaction.hpp"
 #include "framework/http/static_files.hpp"
 #include "framework/page/middleware.hpp"
@@ -251,6 +252,13 @@ Result<void> Application::migrate(const bilumo::framework::database::MigrationOu
 }
 
 http::Response Application::handle(http::Request& request) {
+    auto response = answer(request);
+    // Menus and pages are tens of kilobytes of JSON; the shop's Wi-Fi is the slow part.
+    http::compress_answer(request, response);
+    return response;
+}
+
+http::Response Application::answer(http::Request& request) {
     try {
         http::Context context(request);
         context.set<const services::AppContext*>(state_->context.get());

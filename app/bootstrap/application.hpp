@@ -70,6 +70,8 @@ class Application {
     [[nodiscard]] std::filesystem::path public_folder() const;
 
   private:
+    // Routing and static files, before compression.
+    [[nodiscard]] framework::http::Response answer(framework::http::Request& request);
     struct State;
     explicit Application(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
