@@ -254,6 +254,18 @@ describe('orders screen', { concurrency: false }, () => {
     await page.getByTestId('step-button').click();
     await page.getByText('Status pesanan sudah diubah dari perangkat lain.').waitFor();
     await page.getByTestId('step-button').getByText('Tandai siap').waitFor();
+
+    // A lost connection: the move fails with the general error and can simply be tried again.
+    const lost = (route) => route.abort('internetdisconnected');
+    await page.route('**/orders/*/status', lost);
+    await page.getByTestId('step-button').click();
+    await page.getByText('Terjadi kesalahan. Coba lagi.').waitFor();
+    await page.waitForFunction(
+      () => !document.querySelector('[data-testid="step-button"]')?.hasAttribute('disabled'),
+    );
+    await page.unroute('**/orders/*/status', lost);
+    await page.getByTestId('step-button').click();
+    await page.getByText('Pesanan #43: Siap').waitFor();
     await context.close();
   });
 
