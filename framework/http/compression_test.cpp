@@ -70,8 +70,8 @@ TEST(Compression, CompressesOnlyTextLikeTypes) {
                              "application/javascript", "image/svg+xml", "application/vnd.x+json"}) {
         EXPECT_TRUE(http::is_compressible(type)) << type;
     }
-    for (const char* type : {"image/png", "image/jpeg", "application/octet-stream",
-                             "application/zip", "font/woff2"}) {
+    for (const char* type :
+         {"image/png", "image/jpeg", "application/octet-stream", "application/zip", "font/woff2"}) {
         EXPECT_FALSE(http::is_compressible(type)) << type;
     }
 }
