@@ -114,6 +114,13 @@ describe('register', { concurrency: false }, () => {
 
     // 38,000 less 10 % = 34,200; service 1,710; tax 10 % of 35,910 = 3,591.
     await page.locator('[data-testid="totals-total"]', { hasText: 'Rp 39.501' }).waitFor();
+    // The cart is kept in the tab's session storage: a reload loses nothing.
+    const stored = await page.evaluate(() => JSON.parse(sessionStorage.getItem('bilumo.cart')));
+    assert.equal(stored.version, 0);
+    assert.equal(stored.state.lines.length, 2);
+    await page.reload();
+    await page.locator('[data-testid="totals-total"]', { hasText: 'Rp 39.501' }).waitFor();
+    assert.equal(await page.locator('[data-testid="table-number"]').inputValue(), '7');
     await page.screenshot({ path: join(shots, 'pos-cart-1280-id.png') });
 
     const bytes = { total: 0 };
@@ -144,12 +151,12 @@ describe('register', { concurrency: false }, () => {
     await page.getByRole('button', { name: 'Lihat struk' }).waitFor();
     await page.screenshot({ path: join(shots, 'pos-success-1280-id.png') });
 
-    const stored = sql(
+    const order = sql(
       `SELECT o.type, o.table_number, o.total, o.discount_amount, p.amount_received, p.change_amount,
               (SELECT group_concat(note) FROM order_items WHERE order_id = o.id)
        FROM orders o JOIN payments p ON p.order_id = o.id ORDER BY o.id DESC LIMIT 1;`,
     );
-    assert.equal(stored, 'dine_in|7|39501|3800|50000|10499|tanpa es');
+    assert.equal(order, 'dine_in|7|39501|3800|50000|10499|tanpa es');
 
     // The cart was reset for the next guest.
     await page.locator('[data-testid="new-order"]').click();
@@ -242,6 +249,15 @@ describe('register', { concurrency: false }, () => {
   });
 
   it('works on a phone through the order sheet, in English', async () => {
+    const indonesian = await openPos(phone);
+    await tile(indonesian.page, 'Es Teh').click();
+    await indonesian.page.locator('[data-testid="view-order"]', { hasText: '1 item' }).click();
+    await indonesian.page
+      .locator('[data-testid="pay-later"]', { hasText: 'Bayar nanti' })
+      .waitFor();
+    await indonesian.page.screenshot({ path: join(shots, 'pos-sheet-390-id.png') });
+    await indonesian.context.close();
+
     sql(`UPDATE users SET locale = 'en' WHERE email = ${quote(owner.email)};`);
     try {
       const { context, page } = await openPos(phone);
@@ -250,8 +266,17 @@ describe('register', { concurrency: false }, () => {
       await tile(page, 'Kopi Susu').click();
       await page.locator('[data-testid="item-submit"]', { hasText: 'Add · Rp 18.000' }).click();
       await page.locator('[data-testid="view-order"]', { hasText: '1 item' }).click();
-      await page.getByRole('radio', { name: 'Delivery' }).click();
+      // A marketplace source turns a takeaway order into a delivery.
+      await page.locator('[data-testid="source-button"]').click();
+      await page
+        .locator('[data-testid="source-dialog"]')
+        .getByRole('radio', { name: /GoFood/ })
+        .click();
+      await page.getByRole('radio', { name: 'Delivery', checked: true }).waitFor();
       await page.locator('[data-testid="delivery-button"]').click();
+      await page
+        .getByText('From the GoFood app, to match when the driver collects the order.')
+        .waitFor();
       await page.getByLabel('Plate number').fill('b1234xyz');
       await page.locator('[data-testid="delivery-save"]').click();
       await page.locator('[data-testid="delivery-button"]', { hasText: 'B 1234 XYZ' }).waitFor();
@@ -259,8 +284,8 @@ describe('register', { concurrency: false }, () => {
       await page.locator('[data-testid="pay-later"]').click();
       await toast(page, /Order #\d+ sent to the kitchen · unpaid/).waitFor();
       assert.equal(
-        sql('SELECT type, driver_plate FROM orders ORDER BY id DESC LIMIT 1;'),
-        'delivery|B 1234 XYZ',
+        sql('SELECT type, source_code, driver_plate FROM orders ORDER BY id DESC LIMIT 1;'),
+        'delivery|gofood|B 1234 XYZ',
       );
       await context.close();
 
