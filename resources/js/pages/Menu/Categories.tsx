@@ -73,8 +73,9 @@ export default function Categories() {
     );
   };
 
-  const iconButton =
-    'flex size-9 items-center justify-center rounded-lg text-slate-600 hover:bg-slate-100 disabled:cursor-not-allowed disabled:opacity-30 dark:text-slate-300 dark:hover:bg-slate-800';
+  const iconShape =
+    'flex size-9 items-center justify-center rounded-lg hover:bg-slate-100 disabled:cursor-not-allowed disabled:opacity-30 dark:hover:bg-slate-800';
+  const iconButton = cn(iconShape, 'text-slate-600 dark:text-slate-300');
   const stillUsed = deleting !== null && (deleting.items_count ?? 0) > 0;
 
   return (
@@ -154,7 +155,7 @@ export default function Categories() {
                     </button>
                     <button
                       type="button"
-                      className={cn(iconButton, 'hidden sm:flex')}
+                      className={cn(iconButton, 'max-sm:hidden')}
                       aria-label={t('categories.edit', { name: category.name })}
                       onClick={() => setEditing({ category })}
                     >
@@ -162,7 +163,7 @@ export default function Categories() {
                     </button>
                     <button
                       type="button"
-                      className={cn(iconButton, 'text-red-600 dark:text-red-400')}
+                      className={cn(iconShape, 'text-red-600 dark:text-red-400')}
                       aria-label={t('categories.delete', { name: category.name })}
                       onClick={() => setDeleting(category)}
                     >

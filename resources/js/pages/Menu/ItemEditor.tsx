@@ -69,11 +69,17 @@ export default function ItemEditor() {
   const [groupsBefore, setGroupsBefore] = useState<number[] | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
 
+  // After a failed save the marks follow the changes, so a fixed field loses its mark.
+  const update = (next: ItemForm) => {
+    setForm(next);
+    if (checked) setErrors(checkItem(next));
+  };
+
   if (categoriesBefore) {
     const created = categories.find((category) => !categoriesBefore.includes(category.id));
     if (created) {
       setCategoriesBefore(null);
-      setForm({ ...form, category_id: created.id });
+      update({ ...form, category_id: created.id });
     }
   }
   if (groupsBefore) {
@@ -81,7 +87,7 @@ export default function ItemEditor() {
     if (created) {
       setGroupsBefore(null);
       if (!form.modifier_group_ids.includes(created.id))
-        setForm({ ...form, modifier_group_ids: [...form.modifier_group_ids, created.id] });
+        update({ ...form, modifier_group_ids: [...form.modifier_group_ids, created.id] });
     }
   }
 
@@ -92,11 +98,6 @@ export default function ItemEditor() {
     };
   }, [photo.preview]);
 
-  // After a failed save the marks follow the typing, so a fixed field loses its mark.
-  const update = (next: ItemForm) => {
-    setForm(next);
-    if (checked) setErrors(checkItem(next));
-  };
   const step = (next: { form: ItemForm; focus: string | null }) => {
     changeThenFocus(() => update(next.form), next.focus);
   };
@@ -464,7 +465,7 @@ export default function ItemEditor() {
                     variant="ghost"
                     size="sm"
                     disabled={preparing}
-                    className="text-red-600 dark:text-red-400"
+                    className="text-red-600! dark:text-red-400!"
                     onClick={() => setPhoto({ file: null, preview: null, removed: true })}
                   >
                     {t('editor.removePhoto')}
@@ -503,7 +504,7 @@ export default function ItemEditor() {
           {item && (
             <Button
               variant="ghost"
-              className="text-red-600 dark:text-red-400"
+              className="text-red-600! dark:text-red-400!"
               onClick={() => setConfirmDelete(true)}
               disabled={saving}
             >
