@@ -193,6 +193,19 @@ describe('orders screen', { concurrency: false }, () => {
     await row(page, 42).getByText('Selesai, belum dibayar').waitFor();
     await panel.getByText('Status diubah ke Siap').waitFor();
 
+    // Collecting the payment afterwards settles the outstanding amount.
+    await panel.getByRole('button', { name: 'Terima pembayaran' }).click();
+    const payment = page.getByTestId('payment-dialog');
+    assert.equal(await payment.getByTestId('payment-due').textContent(), 'Rp 63.800');
+    await payment.getByRole('button', { name: /Uang pas/ }).click();
+    await page.getByTestId('payment-confirm').click();
+    await page.getByText('Pembayaran dicatat').waitFor();
+    await payment.waitFor({ state: 'detached' });
+    await page.getByTestId('details-badges').getByText('Lunas').waitFor();
+    assert.equal(await page.getByTestId('unpaid-notice').count(), 0);
+    await panel.getByText('Pembayaran diterima').waitFor();
+    assert.equal(await panel.getByRole('button', { name: 'Terima pembayaran' }).count(), 0);
+
     // Order 40 made ready elsewhere; the list's round button completes it.
     for (const [to, expected] of [
       ['preparing', 'new'],
