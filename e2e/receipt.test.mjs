@@ -7,19 +7,23 @@ import { after, before, describe, it } from 'node:test';
 import { crc32, deflateSync } from 'node:zlib';
 import {
   addItem,
+  base,
   dataDir,
   hasTitle,
   launchBrowser,
   newPage,
+  owner,
   quote,
   registerOwner,
   send,
+  signIn,
   sourceId,
   sql,
 } from './support.mjs';
 
 let browser;
 const tokens = {};
+const orderIds = {};
 
 /** An RGB PNG, white but for a black box: the logo's ink, inside generous margins. */
 function logoPng(width, height, ink) {
@@ -120,10 +124,92 @@ before(async () => {
     expected_status: sql(`SELECT status FROM orders WHERE id = ${cancelled};`),
   });
   assert.equal(sql(`SELECT status FROM orders WHERE id = ${cancelled};`), 'cancelled', cancel.text);
+  orderIds.paid = paid;
   tokens.paid = token(paid);
   tokens.cancelled = token(cancelled);
   await context.close();
 });
+
+// A printer for the browser's Web Bluetooth: it records what it receives and, like many cheap
+// printers, refuses writes larger than 20 bytes.
+function fakePrinter() {
+  window.printerBytes = [];
+  const characteristic = {
+    uuid: '00002af1-0000-1000-8000-00805f9b34fb',
+    properties: { write: true, writeWithoutResponse: true },
+    writeValueWithoutResponse: async (data) => {
+      const bytes = new Uint8Array(data.buffer ?? data);
+      if (bytes.length > 20) throw new DOMException('GATT operation failed', 'NetworkError');
+      window.printerBytes.push(...bytes);
+    },
+  };
+  const gatt = {
+    connected: false,
+    async connect() {
+      this.connected = true;
+      return this;
+    },
+    disconnect() {
+      this.connected = false;
+    },
+    async getPrimaryService(uuid) {
+      if (uuid !== '000018f0-0000-1000-8000-00805f9b34fb')
+        throw new DOMException('no such service', 'NotFoundError');
+      return {
+        getCharacteristic: async () => characteristic,
+        getCharacteristics: async () => [characteristic],
+      };
+    },
+  };
+  const device = { id: 'printer-1', name: 'RPP02N', gatt };
+  Object.defineProperty(navigator, 'bluetooth', {
+    value: { requestDevice: async () => device, getDevices: async () => [device] },
+  });
+}
+
+/** The owner on the orders screen with the paid order open. */
+async function ownerOnOrder({ bluetooth }) {
+  const opened = await newPage(browser, { width: 1280, height: 900 });
+  if (bluetooth) await opened.context.addInitScript(fakePrinter);
+  await signIn(opened.page, owner.email);
+  await opened.page.waitForURL((url) => !url.pathname.startsWith('/login'));
+  await opened.page.goto(`/orders/${orderIds.paid}`);
+  await opened.page.evaluate(() => {
+    window.opened = [];
+    window.open = (url) => {
+      window.opened.push(String(url));
+      return null;
+    };
+    window.print = () => {
+      window.printed = (window.printed ?? 0) + 1;
+    };
+  });
+  const actions = opened.page.getByTestId('receipt-actions').first();
+  await actions.waitFor();
+  return { ...opened, actions };
+}
+
+/** The text lines an ESC/POS byte stream prints (commands skipped, raster data jumped over). */
+function printedLines(bytes) {
+  const lines = [];
+  let text = '';
+  for (let at = 0; at < bytes.length;) {
+    const byte = bytes[at];
+    if (byte === 27) at += bytes[at + 1] === 64 ? 2 : 3;
+    else if (byte === 29 && bytes[at + 1] === 118)
+      at += 8 + (bytes[at + 4] + 256 * bytes[at + 5]) * (bytes[at + 6] + 256 * bytes[at + 7]);
+    else if (byte === 29) at += 3;
+    else if (byte === 10) {
+      lines.push(text);
+      text = '';
+      at += 1;
+    } else {
+      text += String.fromCharCode(byte);
+      at += 1;
+    }
+  }
+  return lines;
+}
 
 after(async () => {
   await browser?.close();
@@ -270,6 +356,58 @@ describe('receipt page', { concurrency: false }, () => {
       const response = await page.goto(path);
       assert.equal(response?.status(), 404, path);
     }
+    await context.close();
+  });
+});
+
+describe('receipt actions', { concurrency: false }, () => {
+  it('sends the receipt by WhatsApp with a link a phone can open', async () => {
+    const { context, page, actions } = await ownerOnOrder({ bluetooth: false });
+    await actions.getByRole('button', { name: 'Kirim struk via WhatsApp' }).click();
+    const [link] = await page.evaluate(() => window.opened);
+    const url = new URL(link);
+    assert.equal(url.pathname, '/6281234567890');
+    const message = url.searchParams.get('text');
+    assert.match(message, /^Halo Budi, terima kasih sudah memesan di Kopi Senja!\n\nPesanan #1 · /);
+    assert.ok(message.includes('2x Crème Brûlée — Rp 48.000'), message);
+    assert.ok(message.includes('Status: Lunas (Tunai)'), message);
+    assert.ok(
+      message.endsWith(`Struk lengkap:\n${new URL(base).origin}/r/${tokens.paid}`),
+      message,
+    );
+    await context.close();
+  });
+
+  it('prints through the browser where there is no Web Bluetooth', async () => {
+    const { context, page, actions } = await ownerOnOrder({ bluetooth: false });
+    assert.equal(await page.evaluate(() => 'bluetooth' in navigator), false);
+    await actions.getByRole('button', { name: 'Cetak struk' }).click();
+    await page.waitForFunction(() => window.printed === 1, null, { timeout: 20_000 });
+    assert.equal(await page.getByRole('dialog', { name: 'Cetak struk' }).count(), 0);
+    const printed = page.locator('#print-host [data-testid="receipt-print"]');
+    assert.ok((await printed.textContent()).includes('Pesanan #1'));
+    await context.close();
+  });
+
+  it('prints to a Bluetooth printer in small chunks after the first write fails', async () => {
+    const { context, page, actions } = await ownerOnOrder({ bluetooth: true });
+    await actions.getByRole('button', { name: 'Cetak struk' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Cetak struk' });
+    await dialog.getByTestId('print-preview').waitFor();
+    await dialog.getByText('Belum ada printer Bluetooth').waitFor();
+    // Print asks for a printer first, then sends.
+    await dialog.getByRole('button', { name: 'Cetak', exact: true }).click();
+    await page.getByText('Struk tercetak').waitFor();
+    await dialog.waitFor({ state: 'detached' });
+    const lines = printedLines(await page.evaluate(() => window.printerBytes));
+    assert.equal(lines[0], 'Kopi Senja');
+    assert.ok(lines.includes(`Pesanan #1${' '.repeat(17)}LUNAS`), lines.join('\n'));
+    assert.ok(lines.includes('2x Creme Brulee           48.000'), lines.join('\n'));
+    assert.ok(lines.includes('Terima kasih!') && lines.includes('Sampai jumpa lagi'));
+    assert.equal(
+      await page.evaluate(() => localStorage.getItem('bilumo.printer')),
+      JSON.stringify({ id: 'printer-1', name: 'RPP02N' }),
+    );
     await context.close();
   });
 });

@@ -203,7 +203,7 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
               onChange={(value) => setPaper('checker', Number(value) as Paper)}
               options={PAPERS.map((each) => ({
                 value: String(each),
-                label: t(`receipt:printer.paper${each}`),
+                label: t(`receipt:printer.paperSize.${each}`),
               }))}
             />
           </div>

@@ -170,7 +170,7 @@ export function PrinterDialog({
             onChange={(value) => setPaper('receipt', Number(value) as Paper)}
             options={PAPERS.map((each) => ({
               value: String(each),
-              label: t(`receipt:printer.paper${each}`),
+              label: t(`receipt:printer.paperSize.${each}`),
             }))}
           />
         </div>
