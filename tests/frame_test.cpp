@@ -334,6 +334,25 @@ TEST_F(FrameTest, CsrfIsCheckedExceptForChannelAuthorization) {
     EXPECT_EQ(channel.status, 401) << channel.describe();
 }
 
+TEST_F(FrameTest, ARefusedTokenIsReplacedSoTheSameRequestSucceedsNextTime) {
+    TestBrowser owner(app_);
+    register_owner(owner);
+    owner.delete_("/logout");
+
+    // A tablet whose cookies were cleared (or whose session ran out overnight) sends no token.
+    TestBrowser tablet(app_);
+    const json::object credentials{{"email", "sari@example.com"}, {"password", "rahasia123"}};
+    auto refused = tablet.post("/login", credentials);
+    EXPECT_EQ(refused.status, 419) << refused.describe();
+    EXPECT_EQ(refused.header("Cache-Control"), "no-store");
+    ASSERT_TRUE(tablet.cookies().contains("XSRF-TOKEN"));
+
+    // The refusal carried a session and its token, so repeating the request as it was works.
+    auto retried = tablet.post("/login", credentials);
+    EXPECT_EQ(retried.location(), "/home") << retried.describe();
+    EXPECT_EQ(tablet.visit("/home").location(), "/pos"); // signed in: home leads on to the register
+}
+
 TEST_F(FrameTest, PageProtocolVersionAndPartialReloads) {
     TestBrowser guest(app_);
     auto first = guest.plain_get("/register");

@@ -192,6 +192,7 @@ TEST(PageRenderTest, FirstVisitEmbedsAnEscapedPageThatParsesBack) {
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.headers.get("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(response.headers.get("Vary"), "X-Inertia");
+    EXPECT_EQ(response.headers.get("Cache-Control"), "no-store");
     EXPECT_FALSE(response.headers.contains("X-Inertia"));
     const auto html = body(response);
     EXPECT_NE(html.find("<html lang=\"en\">"), std::string::npos);
@@ -238,6 +239,7 @@ TEST(PageRenderTest, PageVisitGetsJsonPageWithOnlyTheMembersThatApply) {
         EXPECT_EQ(response.status, 200) << c.label;
         EXPECT_EQ(response.headers.get("Content-Type"), "application/json") << c.label;
         EXPECT_EQ(response.headers.get("Vary"), "X-Inertia") << c.label;
+        EXPECT_EQ(response.headers.get("Cache-Control"), "no-store") << c.label;
         const auto page = page_of(response);
         EXPECT_EQ(keys_of(page), c.members) << c.label;
         EXPECT_EQ(page.at("url"), "/orders?date=2025-01-02") << c.label;

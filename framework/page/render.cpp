@@ -278,6 +278,9 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
         response = http::Response::text(page.status, html, "text/html; charset=utf-8");
     }
     response.headers.set("Vary", "X-Inertia");
+    // A page carries the props of whoever is signed in. Kept in the browser's cache, Back would
+    // show it again after a sign-out, straight from the cache and without asking.
+    response.headers.set("Cache-Control", "no-store");
     return response;
 }
 

@@ -44,8 +44,10 @@ const mountPoint = typeof document === 'undefined' ? null : document.getElementB
 
 // Tests import this module for the functions above; only a real page has the mount point.
 if (mountPoint) {
-  startShell();
+  const page = startShell();
   createInertiaApp({
+    // The embedded page as the shell read and stamped it; the client would read it again.
+    ...(page ? { page: page as never } : {}),
     resolve: resolvePage,
     layout: frameFor,
     title: documentTitle,

@@ -1,11 +1,13 @@
 import { router } from '@inertiajs/react';
 import { startHeartbeat } from '@/lib/desktop';
-import { type Message, setLanguage, translateMessage } from '@/lib/i18n';
+import { installHistoryGuard, type StampedPage } from '@/lib/history-guard';
+import { i18n, type Message, setLanguage, translateMessage } from '@/lib/i18n';
 import { installLive } from '@/lib/live/connection';
 import type { LiveProps } from '@/lib/live/controller';
-import { toast } from '@/stores/toasts';
+import { problemOf, type RequestProblem } from '@/lib/requests';
+import { toast, useToasts } from '@/stores/toasts';
 
-type PageObject = {
+type PageObject = StampedPage & {
   component: string;
   props: { locale?: unknown };
   liveProps?: LiveProps | null;
@@ -20,6 +22,20 @@ export function showFlash(flash: Record<string, unknown> | null | undefined): vo
   if (error) toast.error(error);
 }
 
+const problemTexts: Record<RequestProblem, string> = {
+  offline: 'connection.lost',
+  expired: 'connection.expired',
+  failed: 'connection.failed',
+};
+const shownProblems = new Map<RequestProblem, number>();
+
+/** One toast per kind of problem at a time, however many requests meet it. */
+export function reportProblem(problem: RequestProblem): void {
+  const shown = shownProblems.get(problem);
+  if (shown !== undefined && useToasts.getState().toasts.some((item) => item.id === shown)) return;
+  shownProblems.set(problem, toast.error(i18n.t(problemTexts[problem])));
+}
+
 export function readEmbeddedPage(): PageObject | null {
   try {
     const text = document.querySelector('script[data-page="app"]')?.textContent;
@@ -29,10 +45,34 @@ export function readEmbeddedPage(): PageObject | null {
   }
 }
 
-/** Everything the shell does around the pages, started once before the first render. */
-export function startShell(): void {
+function isBackForwardLoad(): boolean {
+  const entry = performance.getEntriesByType?.('navigation')[0] as
+    PerformanceNavigationTiming | undefined;
+  return entry?.type === 'back_forward';
+}
+
+/**
+ * Everything the shell does around the pages, started once before the first render. Returns
+ * the first page, which the page client must be given: it carries the sign-in stamp.
+ */
+export function startShell(): PageObject | null {
   const page = readEmbeddedPage();
+  // Read once; left in the document it would keep this page's props there after a sign-out.
+  if (page) document.querySelector('script[data-page="app"]')?.remove();
   setLanguage(page?.props?.locale);
+
+  // Before the page client's own history handling, which it installs when it starts.
+  installHistoryGuard(page, {
+    refetch: () =>
+      router.visit(window.location.href, {
+        replace: true,
+        preserveState: false,
+        preserveScroll: false,
+      }),
+    onServerPage: (callback) =>
+      router.on('beforeUpdate', (event) => callback(event.detail.page as StampedPage)),
+    isBackForwardLoad,
+  });
 
   // Before the new page renders, so its texts come out in its language at once.
   router.on('beforeUpdate', (event) => setLanguage(event.detail.page.props.locale));
@@ -45,6 +85,19 @@ export function startShell(): void {
     return false;
   });
 
+  // A failed request keeps the screen and what was typed; the toast says what to do.
+  router.on('networkError', () => {
+    reportProblem('offline');
+    return false;
+  });
+  router.on('httpException', (event) => {
+    const problem = problemOf(event.detail.response);
+    if (!problem) return;
+    reportProblem(problem);
+    return false;
+  });
+
   startHeartbeat();
   if (page) installLive(page);
+  return page;
 }

@@ -1,22 +1,29 @@
 import { Link, useForm } from '@inertiajs/react';
-import { Eye, EyeOff } from 'lucide-react';
+import { Eye, EyeOff, KeyRound } from 'lucide-react';
 import { type FormEvent, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { PinSignIn, type Terminal } from '@/components/auth/pin-sign-in';
 import { AuthFrame } from '@/components/frame/auth-frame';
 import { Button } from '@/components/ui/button';
 import { Field, TextInput } from '@/components/ui/inputs';
 import { translateError } from '@/lib/i18n';
+import { retryWhenExpired } from '@/lib/requests';
 
 type Props = {
-  /** A paired shared terminal; its PIN mode is a screen of its own, added separately. */
-  terminal: { name?: string; outlet?: string } | null;
+  /** This browser as a paired shared terminal, with the staff who may sign in here by PIN. */
+  terminal: Terminal | null;
 };
 
-export default function Login(_props: Props) {
+export default function Login({ terminal }: Props) {
   const { t } = useTranslation('auth');
+  const [mode, setMode] = useState<'pin' | 'email'>(terminal ? 'pin' : 'email');
   return (
     <AuthFrame title={t('login.pageTitle')}>
-      <EmailForm />
+      {terminal && mode === 'pin' ? (
+        <PinSignIn terminal={terminal} onUseEmail={() => setMode('email')} />
+      ) : (
+        <EmailForm onUsePin={terminal ? () => setMode('pin') : undefined} />
+      )}
       <p className="mt-8 text-center text-sm text-slate-600 dark:text-slate-400">
         {t('login.noAccount')}{' '}
         <Link
@@ -30,7 +37,7 @@ export default function Login(_props: Props) {
   );
 }
 
-export function EmailForm() {
+export function EmailForm({ onUsePin }: { onUsePin?: () => void } = {}) {
   const { t } = useTranslation('auth');
   const [showPassword, setShowPassword] = useState(false);
   const form = useForm({ email: '', password: '', remember: true });
@@ -38,10 +45,18 @@ export function EmailForm() {
   // One line for the whole form: which of the two was wrong is not told apart.
   const error = translateError(form.errors.email || form.errors.password);
 
+  // Signing in is safe to repeat, so a refusal for an expired session is retried once. The
+  // password goes only after the server answered: without a connection nothing was tried.
+  const send = (retried = false) =>
+    form.post('/login', {
+      onHttpException: retryWhenExpired(() => send(true), retried),
+      onError: () => form.reset('password'),
+    });
+
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || form.processing) return;
-    form.post('/login', { onFinish: () => form.reset('password') });
+    send();
   };
 
   return (
@@ -105,6 +120,12 @@ export function EmailForm() {
         >
           {error}
         </p>
+      )}
+      {onUsePin && (
+        <Button variant="ghost" onClick={onUsePin} className="self-center">
+          <KeyRound className="size-4" aria-hidden="true" />
+          {t('login.withPin')}
+        </Button>
       )}
     </form>
   );
