@@ -31,7 +31,7 @@ describe('sign-in and registration', { concurrency: false }, () => {
   it('registers a business and lands on the first screen in the app frame', async () => {
     const { context, page } = await newPage();
     await page.goto('/register');
-    await hasTitle(page, 'Daftar · Bilumo');
+    await hasTitle(page, 'Daftarkan usaha Anda · Bilumo');
     await page.getByLabel('Nama usaha').fill(owner.business);
     await page.getByLabel('Nama Anda').fill(owner.name);
     await page.getByLabel('Email').fill(owner.email);

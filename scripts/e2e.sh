@@ -47,8 +47,10 @@ run_one() {
     rm -rf "$work"
     return 1
   fi
+  # The binary and the server's process id let a test stop the server and start it again.
   # A test that leaves its browser open would keep node running for ever.
   BILUMO_E2E_URL=http://127.0.0.1:8787 BILUMO_E2E_DATA="$work/data" \
+    BILUMO_E2E_BIN="$binary" BILUMO_E2E_SERVER_PID="$server" \
     timeout --kill-after=10 "${BILUMO_E2E_TIMEOUT:-600}" node --test --test-concurrency=1 "$@" "$file" || status=$?
   if [[ $status -ne 0 ]]; then
     echo "--- server log of $file" >&2

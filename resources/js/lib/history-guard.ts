@@ -68,11 +68,13 @@ function readSignIn(): SignIn | null {
 }
 
 export type HistoryGuardHost = {
-  /** Fetches the current address from the server, in place of the history entry. */
+  /** Loads the current address afresh from the server, in place of the history entry. */
   refetch: () => void;
   /** Calls back with every page the server sends, before it is shown and kept in history. */
   onServerPage: (callback: (page: StampedPage) => void) => void;
   isBackForwardLoad: () => boolean;
+  /** A page of another sign-in arrived: whatever still holds the previous one's data must go. */
+  onNewSignIn?: () => void;
 };
 
 /**
@@ -83,12 +85,16 @@ export function installHistoryGuard(initialPage: StampedPage | null, host: Histo
   // Kept per tab: the tab's history spans the documents loaded in it.
   let current = readSignIn();
   const take = (page: StampedPage) => {
+    const before = current?.stamp;
     current = nextSignIn(current, page);
     page[STAMP_MEMBER] = current.stamp;
     writeStorage(SIGN_IN_STORAGE_KEY, JSON.stringify(current), 'session');
+    return before !== current.stamp;
   };
   if (initialPage) take(initialPage);
-  host.onServerPage(take);
+  host.onServerPage((page) => {
+    if (take(page)) host.onNewSignIn?.();
+  });
 
   // A document loaded by Back or Forward: the page client would show the kept entry instead of
   // the page the server has just sent. Dropping the entry's page makes it use the fresh one.

@@ -57,21 +57,18 @@ function isBackForwardLoad(): boolean {
  */
 export function startShell(): PageObject | null {
   const page = readEmbeddedPage();
-  // Read once; left in the document it would keep this page's props there after a sign-out.
-  if (page) document.querySelector('script[data-page="app"]')?.remove();
   setLanguage(page?.props?.locale);
 
   // Before the page client's own history handling, which it installs when it starts.
   installHistoryGuard(page, {
-    refetch: () =>
-      router.visit(window.location.href, {
-        replace: true,
-        preserveState: false,
-        preserveScroll: false,
-      }),
+    // A whole new document: the page client skips replacing an entry whose page equals the one
+    // it shows, so a visit could leave the old entry, props and all, behind the sign-in page.
+    refetch: () => window.location.reload(),
     onServerPage: (callback) =>
       router.on('beforeUpdate', (event) => callback(event.detail.page as StampedPage)),
     isBackForwardLoad,
+    // The first page stays in the document; after a sign-out it must not hold its props there.
+    onNewSignIn: () => document.querySelector('script[data-page="app"]')?.remove(),
   });
 
   // Before the new page renders, so its texts come out in its language at once.

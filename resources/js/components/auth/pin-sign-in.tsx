@@ -81,7 +81,9 @@ function StaffList({
                 className="flex w-full flex-col items-center gap-2 rounded-2xl border border-slate-200 bg-white p-4 text-center shadow-sm hover:border-brand-600 focus-visible:outline-2 focus-visible:outline-brand-600 dark:border-slate-700 dark:bg-slate-900"
               >
                 <Avatar name={member.name} size="lg" />
-                <span className="w-full truncate font-semibold">{member.name}</span>
+                <span className="w-full truncate font-semibold" data-testid="pin-person-name">
+                  {member.name}
+                </span>
                 <Badge tone={roleTones[member.role] ?? 'gray'}>
                   {common(`roles.${member.role}`)}
                 </Badge>

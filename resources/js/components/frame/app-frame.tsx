@@ -16,8 +16,10 @@ import {
   Users,
   UtensilsCrossed,
 } from 'lucide-react';
-import { type ReactNode, useEffect, useState } from 'react';
+import { type ReactNode, useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
+import { ConnectionIndicator } from '@/components/frame/connection-indicator';
 import { LogoMark } from '@/components/frame/logo';
 import { OutletBadge } from '@/components/frame/outlet-badge';
 import { useThemeSync } from '@/components/frame/use-theme-sync';
@@ -74,7 +76,29 @@ export default function AppFrame({ children }: Props) {
         {children}
       </main>
       {withNavigation && <BottomBar entries={entries} url={url} />}
+      <ConnectionIndicator />
     </div>
+  );
+}
+
+type TooltipPlace = { left: number; top: number };
+
+/**
+ * The label of a collapsed entry, drawn in a layer of its own: inside the side bar's scrolling
+ * column it would be cut off at the column's edge.
+ */
+function SideTooltip({ label, place }: { label: string; place: TooltipPlace | null }) {
+  if (!place || typeof document === 'undefined') return null;
+  return createPortal(
+    <span
+      aria-hidden="true"
+      data-testid="nav-tooltip"
+      style={{ left: place.left, top: place.top }}
+      className="pointer-events-none fixed z-[70] -translate-y-1/2 rounded-lg bg-slate-900 px-2.5 py-1 text-xs whitespace-nowrap text-white shadow-lg dark:bg-slate-700"
+    >
+      {label}
+    </span>,
+    document.body,
   );
 }
 
@@ -93,10 +117,25 @@ function NavLink({
   const Icon = icons[entry.key];
   const current = isCurrent(url, entry.href);
   const label = t(`nav.${entry.key}`);
+  const link = useRef<HTMLAnchorElement>(null);
+  const [tooltip, setTooltip] = useState<TooltipPlace | null>(null);
+  const showTooltip = () => {
+    const box = link.current?.getBoundingClientRect();
+    if (collapsed && box) setTooltip({ left: box.right + 12, top: box.top + box.height / 2 });
+  };
+  const hideTooltip = () => setTooltip(null);
   return (
     <Link
+      ref={link}
       href={entry.href}
-      onClick={onNavigate}
+      onClick={() => {
+        hideTooltip();
+        onNavigate?.();
+      }}
+      onMouseEnter={showTooltip}
+      onMouseLeave={hideTooltip}
+      onFocus={showTooltip}
+      onBlur={hideTooltip}
       aria-current={current ? 'page' : undefined}
       data-nav={entry.key}
       className={cn(
@@ -108,16 +147,13 @@ function NavLink({
     >
       <Icon className="size-5 shrink-0" aria-hidden="true" />
       {collapsed ? (
-        <span
-          role="tooltip"
-          className="pointer-events-none absolute left-full z-50 ml-3 hidden rounded-lg bg-slate-900 px-2.5 py-1 text-xs whitespace-nowrap text-white group-hover:block group-focus-visible:block"
-        >
-          {label}
-        </span>
+        <>
+          <span className="sr-only">{label}</span>
+          <SideTooltip label={label} place={tooltip} />
+        </>
       ) : (
         <span className="truncate">{label}</span>
       )}
-      {collapsed && <span className="sr-only">{label}</span>}
     </Link>
   );
 }

@@ -1,4 +1,4 @@
-import { type ReactNode, useEffect, useRef, useState } from 'react';
+import { type ReactNode, useEffect, useId, useRef, useState } from 'react';
 import { cn } from '@/lib/cn';
 
 export type MenuProps = {
@@ -11,7 +11,10 @@ export type MenuProps = {
   label?: string;
 };
 
-/** A popover menu; a pointer press outside it or Escape closes it. */
+/**
+ * A popover menu; a pointer press outside it or Escape closes it. Escape closes only the menu,
+ * not the sheet or side bar it was opened in, and focus goes back to the button that opened it.
+ */
 export function Menu({
   trigger,
   children,
@@ -22,26 +25,39 @@ export function Menu({
 }: MenuProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const id = useId();
+
+  // Found by id rather than the ref: this runs from the items, which render with it.
+  const closeToTrigger = () => {
+    setOpen(false);
+    const box = document.getElementById(id);
+    box?.querySelector<HTMLElement>('[aria-haspopup], button')?.focus();
+  };
 
   useEffect(() => {
     if (!open) return;
     const onPointerDown = (event: PointerEvent) => {
       if (root.current && !root.current.contains(event.target as Node)) setOpen(false);
     };
+    // On the window and in the capture phase: before the dialogs and the side bar, which
+    // listen on the document, so they stay open.
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(false);
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      closeToTrigger();
     };
     document.addEventListener('pointerdown', onPointerDown);
-    document.addEventListener('keydown', onKeyDown);
+    window.addEventListener('keydown', onKeyDown, true);
     return () => {
       document.removeEventListener('pointerdown', onPointerDown);
-      document.removeEventListener('keydown', onKeyDown);
+      window.removeEventListener('keydown', onKeyDown, true);
     };
-  }, [open]);
+  });
 
-  const close = () => setOpen(false);
+  const close = closeToTrigger;
   return (
-    <div ref={root} className="relative">
+    <div ref={root} id={id} className="relative">
       {trigger({ open, toggle: () => setOpen((value) => !value) })}
       {open && (
         <div

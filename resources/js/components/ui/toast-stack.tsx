@@ -4,7 +4,8 @@ import { cn } from '@/lib/cn';
 import { type ToastTone, useToasts } from '@/stores/toasts';
 
 const tones: Record<ToastTone, { box: string; icon: typeof Info }> = {
-  success: { box: 'bg-emerald-600 text-white', icon: CircleCheck },
+  // White on emerald-700 is 5.5:1; on the lighter 600 it stayed under the 4.5:1 of small text.
+  success: { box: 'bg-emerald-700 text-white', icon: CircleCheck },
   error: { box: 'bg-red-600 text-white', icon: CircleAlert },
   info: { box: 'bg-slate-900 text-white dark:bg-slate-700', icon: Info },
 };

@@ -3,6 +3,7 @@ import { act, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { click, press, render, type Rendered } from '@/test/render';
 import { Button } from './button';
+import { Dialog } from './dialog';
 import { Menu, MenuItem } from './menu';
 import { MoneyInput, parseMoneyTyping } from './money-input';
 import { QuantityStepper } from './quantity-stepper';
@@ -115,5 +116,53 @@ describe('menu popover', () => {
     click(button('Open'));
     press('Escape');
     expect(open()).toBe(false);
+  });
+
+  it('gives focus back to its button after an item is chosen', () => {
+    const onSelect = vi.fn();
+    view = render(
+      <Menu
+        trigger={({ toggle }) => (
+          <button onClick={toggle} aria-haspopup="menu">
+            Open
+          </button>
+        )}
+      >
+        {(close) => (
+          <MenuItem
+            onSelect={() => {
+              close();
+              onSelect();
+            }}
+          >
+            First
+          </MenuItem>
+        )}
+      </Menu>,
+    );
+    click(button('Open'));
+    const item = document.querySelector<HTMLElement>('[role="menuitem"]')!;
+    item.focus();
+    click(item);
+    expect(onSelect).toHaveBeenCalledTimes(1);
+    expect(open()).toBe(false);
+    expect(document.activeElement).toBe(button('Open'));
+  });
+
+  it('Escape in a menu inside a sheet closes the menu only', () => {
+    const onClose = vi.fn();
+    view = render(
+      <Dialog open onClose={onClose} title="Sheet">
+        <Menu trigger={({ toggle }) => <button onClick={toggle}>Open</button>}>
+          <MenuItem onSelect={() => {}}>First</MenuItem>
+        </Menu>
+      </Dialog>,
+    );
+    click(button('Open'));
+    press('Escape');
+    expect(open()).toBe(false);
+    expect(onClose).not.toHaveBeenCalled();
+    press('Escape');
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

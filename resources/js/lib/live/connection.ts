@@ -1,6 +1,7 @@
 import { http, router } from '@inertiajs/react';
 import Pusher from 'pusher-js';
 import { LiveController, type LiveEventDetail, type LiveProps } from '@/lib/live/controller';
+import { setLiveConnected } from '@/lib/live/status';
 
 export const LIVE_EVENT = 'inertia:live';
 export const LIVE_KEY = 'bilumo';
@@ -73,6 +74,10 @@ export function installLive(initialPage: PageLike): void {
   pusher.connection.bind('connected', () => {
     if (connectedBefore) controller.reconnected();
     connectedBefore = true;
+  });
+
+  pusher.connection.bind('state_change', ({ current }: { current: string }) => {
+    setLiveConnected(current === 'connected' || current === 'initialized');
   });
 
   http.onRequest((config) => {

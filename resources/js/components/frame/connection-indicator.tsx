@@ -1,0 +1,40 @@
+import { WifiOff } from 'lucide-react';
+import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useTranslation } from 'react-i18next';
+import { isLiveConnected, subscribeLiveStatus } from '@/lib/live/status';
+
+/** A short loss (a tablet waking up, a server restart) is not worth alarming anyone. */
+export const OFFLINE_NOTICE_AFTER_MS = 4_000;
+
+function useOfflineFor(ms: number): boolean {
+  const connected = useSyncExternalStore(subscribeLiveStatus, isLiveConnected, () => true);
+  const [long, setLong] = useState(false);
+  useEffect(() => {
+    if (connected) return;
+    const timer = window.setTimeout(() => setLong(true), ms);
+    return () => {
+      window.clearTimeout(timer);
+      setLong(false);
+    };
+  }, [connected, ms]);
+  return !connected && long;
+}
+
+/** A small mark while live updates are cut off; it goes by itself when they are back. */
+export function ConnectionIndicator() {
+  const { t } = useTranslation();
+  const offline = useOfflineFor(OFFLINE_NOTICE_AFTER_MS);
+  if (!offline) return null;
+  return (
+    <div
+      role="status"
+      data-testid="live-offline"
+      className="pointer-events-none fixed top-3 left-1/2 z-[55] -translate-x-1/2 print:hidden"
+    >
+      <span className="inline-flex items-center gap-2 rounded-full bg-amber-100 px-3.5 py-1.5 text-sm font-medium text-amber-900 shadow-md ring-1 ring-amber-300 dark:bg-amber-500/20 dark:text-amber-100 dark:ring-amber-500/40">
+        <WifiOff className="size-4" aria-hidden="true" />
+        {t('connection.reconnecting')}
+      </span>
+    </div>
+  );
+}
