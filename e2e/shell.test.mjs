@@ -220,3 +220,16 @@ describe('invitations', { concurrency: false }, () => {
     await context.close();
   });
 });
+
+describe('home without navigation', () => {
+  it('lets a kitchen user whose outlet has no kitchen screen sign out', async () => {
+    addStaff('Dewi Dapur', 'dewi@example.com', 'kitchen');
+    const { context, page } = await newPage(browser, { width: 390, height: 844 });
+    await signIn(page, 'dewi@example.com');
+    await page.getByTestId('home-title').getByText('Selamat datang, Dewi Dapur').waitFor();
+    assert.equal(await page.getByTestId('bottombar').count(), 0);
+    await page.getByRole('button', { name: 'Keluar' }).click();
+    await page.getByRole('heading', { name: 'Masuk ke Bilumo' }).waitFor();
+    await context.close();
+  });
+});
