@@ -166,10 +166,8 @@ describe('staff screen', { concurrency: false }, () => {
     await link.waitFor();
     const url = await link.inputValue();
     const id = sql(`SELECT id FROM users WHERE name = 'Budi Santoso';`);
-    assert.match(
-      url,
-      new RegExp(`^http://127\\.0\\.0\\.1:8787/invite/${id}\\?.*signature=[0-9a-f]{64}`),
-    );
+    // The origin is this computer's network address (or the configured one without a network).
+    assert.match(url, new RegExp(`^http://[^/]+/invite/${id}\\?.*signature=[0-9a-f]{64}`));
     await invitation.getByText('Kirim tautan ini hanya kepada Budi Santoso').waitFor();
 
     // Plain http on a tablet has no clipboard API: the copy command of the selected field is used.
