@@ -268,11 +268,13 @@ describe('orders screen', { concurrency: false }, () => {
     await page.getByText('Status pesanan sudah diubah dari perangkat lain.').waitFor();
     await page.getByTestId('step-button').getByText('Tandai siap').waitFor();
 
-    // A lost connection: the move fails with the general error and can simply be tried again.
+    // A lost connection: the move fails with the shell's notice and can simply be tried again.
     const lost = (route) => route.abort('internetdisconnected');
     await page.route('**/orders/*/status', lost);
     await page.getByTestId('step-button').click();
-    await page.getByText('Terjadi kesalahan. Coba lagi.').waitFor();
+    await page
+      .getByText('Tidak dapat terhubung ke Bilumo. Periksa koneksi, lalu coba lagi.')
+      .waitFor();
     await page.waitForFunction(
       () => !document.querySelector('[data-testid="step-button"]')?.hasAttribute('disabled'),
     );

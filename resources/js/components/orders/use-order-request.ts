@@ -1,6 +1,7 @@
 import { router } from '@inertiajs/react';
 import { useCallback, useState } from 'react';
 import { i18n, translateError } from '@/lib/i18n';
+import { problemOf } from '@/lib/requests';
 import { toast } from '@/stores/toasts';
 
 type Method = 'post' | 'put';
@@ -33,11 +34,6 @@ export function firstErrorText(errors: Record<string, string> | null | undefined
 export function useOrderRequest(): OrderRequest {
   const [busy, setBusy] = useState<string | null>(null);
   const send = useCallback<OrderRequest['send']>((action, method, url, data, callbacks) => {
-    const fail = () => {
-      toast.error(i18n.t('common:errors.generic'));
-      callbacks?.onError?.();
-      return false as const;
-    };
     router[method](url, data, {
       preserveScroll: true,
       preserveState: true,
@@ -48,8 +44,14 @@ export function useOrderRequest(): OrderRequest {
         toast.error(firstErrorText(errors as Record<string, string>));
         callbacks?.onError?.();
       },
-      onHttpException: fail,
-      onNetworkError: fail,
+      // A lost connection or an expired session is the shell's to report; any other error
+      // page keeps this screen and says that the action failed.
+      onHttpException: (response) => {
+        if (problemOf(response)) return;
+        toast.error(i18n.t('common:errors.generic'));
+        callbacks?.onError?.();
+        return false;
+      },
     });
   }, []);
   return { busy, send };

@@ -22,7 +22,6 @@ import { Spinner } from '@/components/ui/spinner';
 import { dateFormatters } from '@/lib/format';
 import { useMediaQuery } from '@/lib/media';
 import { useSharedProps } from '@/lib/page-props';
-import { toast } from '@/stores/toasts';
 
 type Props = {
   orders: Order[];
@@ -71,11 +70,6 @@ export default function OrdersIndex({ orders, selected, date, today }: Props) {
   );
 
   const query = (day: string) => ({ date: day, ...(filter === 'all' ? {} : { filter }) });
-  // A lost connection leaves the screen as it was; the cashier simply tries again.
-  const offline = () => {
-    toast.error(i18n.t('common:errors.generic'));
-    return false as const;
-  };
 
   const changeFilter = (next: OrderFilter) => {
     setFilter(next);
@@ -90,7 +84,7 @@ export default function OrdersIndex({ orders, selected, date, today }: Props) {
 
   const showDay = (day: string) => {
     setPending(null);
-    router.get('/orders', query(day), { preserveState: true, onNetworkError: offline });
+    router.get('/orders', query(day), { preserveState: true });
   };
 
   const select = (order: Order) => {
@@ -98,7 +92,6 @@ export default function OrdersIndex({ orders, selected, date, today }: Props) {
     router.get(`/orders/${order.id}`, query(date), {
       preserveState: true,
       preserveScroll: true,
-      onNetworkError: offline,
       // A later choice cancels this visit; only the latest one clears the spinner.
       onFinish: () => setPending((current) => (current === order.id ? null : current)),
     });
@@ -106,11 +99,7 @@ export default function OrdersIndex({ orders, selected, date, today }: Props) {
 
   const closeDetails = () => {
     setPending(null);
-    router.get('/orders', query(date), {
-      preserveState: true,
-      preserveScroll: true,
-      onNetworkError: offline,
-    });
+    router.get('/orders', query(date), { preserveState: true, preserveScroll: true });
   };
 
   const markDone = (order: Order) =>
