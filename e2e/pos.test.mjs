@@ -325,6 +325,27 @@ describe('register', { concurrency: false }, () => {
     console.log(
       `pos: grid interactive after ${Math.round(full.ms)} ms with 300 items, ${Math.round(empty.ms)} ms empty (ratio ${(full.ms / empty.ms).toFixed(2)})`,
     );
+    // Placing an order on that register moves the bills and the flash, never the menu again.
+    const { context, page } = await openPos();
+    const wholePage = await page.evaluate(async () => {
+      const answer = await fetch('/pos', {
+        headers: { 'X-Inertia': 'true', 'X-Inertia-Version': window.history.state?.page?.version },
+      });
+      return (await answer.text()).length;
+    });
+    await tile(page, 'Menu 1').click();
+    let bytes = 0;
+    page.on('response', async (response) => {
+      if (/\/(orders|pos)\b/.test(response.url()))
+        bytes += (await response.body().catch(() => Buffer.alloc(0))).length;
+    });
+    await page.locator('[data-testid="pay-later"]').click();
+    await toast(page, /Pesanan #\d+ dikirim ke dapur · belum dibayar/).waitFor();
+    console.log(
+      `pos: ${bytes} bytes per placed order with 300 items; the whole page is ${wholePage}`,
+    );
+    assert.ok(bytes < 20_000, `the placing reloaded more than the bills: ${bytes} bytes`);
+    await context.close();
     sql(`DELETE FROM items WHERE name LIKE 'Menu %';`);
     sql(`UPDATE items SET is_active = 1;`);
   });
