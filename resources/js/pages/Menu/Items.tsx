@@ -1,6 +1,6 @@
 import { Link, router, usePage } from '@inertiajs/react';
 import { Plus, Search, UtensilsCrossed, X } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Badge } from '@/components/ui/badge';
 import { Button } from '@/components/ui/button';
@@ -78,7 +78,11 @@ export default function Items() {
     return sections.filter((section) => section.items.length > 0);
   }, [filter, categories, shown, byId]);
 
+  // A second switch of the same row before the first answer keeps the newer state shown.
+  const latestSwitch = useRef<Record<number, number>>({});
   const setAvailable = (item: MenuItem, available: boolean) => {
+    const ticket = (latestSwitch.current[item.id] ?? 0) + 1;
+    latestSwitch.current[item.id] = ticket;
     setPending((current) => ({ ...current, [item.id]: !available }));
     send(
       available ? 'delete' : 'post',
@@ -89,12 +93,14 @@ export default function Items() {
         async: true,
         // The reload brings back what the server really holds.
         onFailure: () => router.reload({ only: ['items'] }),
-        onFinish: () =>
+        onFinish: () => {
+          if (latestSwitch.current[item.id] !== ticket) return;
           setPending((current) => {
             const rest = { ...current };
             delete rest[item.id];
             return rest;
-          }),
+          });
+        },
       },
     );
   };
