@@ -6,7 +6,16 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { addStaff, launchBrowser, newPage, owner, registerOwner, send, sql } from './support.mjs';
+import {
+  addItem,
+  addStaff,
+  launchBrowser,
+  newPage,
+  owner,
+  registerOwner,
+  send,
+  sql,
+} from './support.mjs';
 
 let browser;
 before(async () => {
@@ -161,7 +170,7 @@ describe('settings', { concurrency: false }, () => {
     await context.close();
   });
 
-  it('sets the outlet tax to 11,5 % with the example order following the form', async () => {
+  it('sets the outlet tax to 11,5 % with the example order and the register following', async () => {
     const { context, page } = await signedIn();
     await page.goto('/settings/outlets');
     await page
@@ -206,6 +215,12 @@ describe('settings', { concurrency: false }, () => {
       ),
       '1|1150|1|500',
     );
+
+    // The register prices with the saved settings: the same 117,075 for one item of 100,000.
+    addItem('Nasi Campur', 100_000, { category: 'Makanan', color: 'amber' });
+    await page.goto('/pos');
+    await page.locator('[data-testid="menu-tile"][data-item="Nasi Campur"]').click();
+    await page.locator('[data-testid="totals-total"]', { hasText: 'Rp 117.075' }).waitFor();
     await context.close();
   });
 
