@@ -2,12 +2,7 @@ import { Head, router } from '@inertiajs/react';
 import { ReceiptText, ShoppingCart } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import {
-  firstErrorText,
-  networkFailed,
-  PaymentDialog,
-  PaymentForm,
-} from '@/components/payment/payment-dialog';
+import { firstErrorText, PaymentDialog, PaymentForm } from '@/components/payment/payment-dialog';
 import type { PaymentBody } from '@/components/payment/payment-rules';
 import {
   OpenBillsDialog,
@@ -236,7 +231,6 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
           if (order) placed(order);
         },
         onError: (errors) => refused(errors as Record<string, string>),
-        onNetworkError: networkFailed,
         onFinish: () => setSending(false),
       },
     );
@@ -263,7 +257,6 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
           setRoundDone(updated);
         },
         onError: (errors) => refused(errors as Record<string, string>),
-        onNetworkError: networkFailed,
         onFinish: () => setSending(false),
       },
     );

@@ -336,15 +336,6 @@ export function firstErrorText(errors: Record<string, string>): string {
   return translateError(first) || translateError('generic');
 }
 
-/**
- * A request that never got an answer (Wi-Fi gone, server stopped). The cashier is told; the
- * cart and the dialog stay as they were so nothing typed is lost.
- */
-export function networkFailed(): boolean {
-  toast.error(translateError('generic'));
-  return false;
-}
-
 /** Pays an existing order (POST /orders/{order}/payments) through the payment dialog. */
 export function PaymentDialog({ order, onClose, onPaid, only, onRefused }: PaymentDialogProps) {
   const [sending, setSending] = useState(false);
@@ -375,7 +366,6 @@ export function PaymentDialog({ order, onClose, onPaid, only, onRefused }: Payme
         toast.error(firstErrorText(errors as Record<string, string>));
         onRefused?.(errors as Record<string, string>);
       },
-      onNetworkError: networkFailed,
       onFinish: () => setSending(false),
     });
   };
