@@ -318,6 +318,52 @@ describe('working on the menu', { concurrency: false }, () => {
     await context.close();
   });
 
+  it('edits an item in place: variants keep their ids, the photo goes, then the item goes', async () => {
+    const itemId = addItem('Es Kopi', 20000, { category: 'Kopi Dingin', color: 'violet' });
+    sql(
+      `UPDATE items SET photo_path = 'menu/lama.jpg' WHERE id = ${itemId};
+       INSERT INTO item_variants (item_id, name, price, sort_order) VALUES
+         (${itemId}, 'Kecil', 20000, 0), (${itemId}, 'Besar', 26000, 1);`,
+    );
+    const variants = () =>
+      sql(
+        `SELECT id, name, price FROM item_variants WHERE item_id = ${itemId} ORDER BY sort_order;`,
+      );
+    const [small, large] = variants()
+      .split('\n')
+      .map((line) => line.split('|')[0]);
+    const { context, page } = await openMenu(`/menu/items/${itemId}/edit`, { viewport: phone });
+    await page.getByRole('heading', { name: 'Ubah item' }).waitFor();
+    assert.equal(await page.getByLabel('Nama varian 2').inputValue(), 'Besar');
+
+    await page.getByLabel('Nama item').fill('Es Kopi Susu');
+    await page.getByLabel('Harga varian 1').fill('21000');
+    await page.getByRole('button', { name: 'Hapus foto' }).click();
+    await page.getByRole('button', { name: 'Pilih foto' }).waitFor();
+    await page.getByRole('button', { name: 'Simpan item' }).click();
+    await page.waitForURL(/\/menu$/);
+    await page.getByText('Es Kopi Susu disimpan.').waitFor();
+    assert.equal(
+      sql(`SELECT name, price, photo_path IS NULL FROM items WHERE id = ${itemId};`),
+      'Es Kopi Susu|21000|1',
+    );
+    assert.equal(variants(), `${small}|Kecil|21000\n${large}|Besar|26000`);
+
+    await page.getByRole('link', { name: 'Es Kopi Susu' }).click();
+    await page.getByRole('button', { name: 'Hapus item' }).click();
+    const confirm = page.getByRole('dialog', { name: 'Hapus Es Kopi Susu?' });
+    await confirm
+      .getByText(
+        'Item hilang dari menu dan kasir di semua outlet. Pesanan dan laporan lama tetap menyimpan nama item.',
+      )
+      .waitFor();
+    await confirm.getByRole('button', { name: 'Hapus item' }).click();
+    await page.waitForURL(/\/menu$/);
+    await page.getByText('Es Kopi Susu dihapus dari menu.').waitFor();
+    assert.equal(sql(`SELECT count(*) FROM items WHERE id = ${itemId};`), '0');
+    await context.close();
+  });
+
   it('keeps the true availability when the switch cannot reach the server', async () => {
     const itemId = addItem('Teh Susu', 14000, { category: 'Teh' });
     const { context, page } = await openMenu(

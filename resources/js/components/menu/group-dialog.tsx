@@ -93,7 +93,7 @@ function GroupFormDialog({ group, onClose }: GroupDialogProps) {
             {group && (
               <Button
                 variant="ghost"
-                className="mr-auto text-red-600! dark:text-red-400!"
+                className="mr-auto text-red-600 dark:text-red-400"
                 onClick={() => setConfirmDelete(true)}
                 disabled={saving}
               >

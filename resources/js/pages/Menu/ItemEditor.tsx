@@ -444,7 +444,7 @@ export default function ItemEditor() {
                   accept="image/*"
                   className="sr-only"
                   tabIndex={-1}
-                  aria-label={t('editor.choosePhoto')}
+                  aria-hidden="true"
                   data-testid="photo-input"
                   onChange={(event) => {
                     void choosePhoto(event.target.files?.[0]);
@@ -465,7 +465,7 @@ export default function ItemEditor() {
                     variant="ghost"
                     size="sm"
                     disabled={preparing}
-                    className="text-red-600! dark:text-red-400!"
+                    className="text-red-600 dark:text-red-400"
                     onClick={() => setPhoto({ file: null, preview: null, removed: true })}
                   >
                     {t('editor.removePhoto')}
@@ -504,7 +504,7 @@ export default function ItemEditor() {
           {item && (
             <Button
               variant="ghost"
-              className="text-red-600! dark:text-red-400!"
+              className="text-red-600 dark:text-red-400"
               onClick={() => setConfirmDelete(true)}
               disabled={saving}
             >
