@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { click, render, type Rendered } from '@/test/render';
 import { PaymentForm } from './payment-dialog';
@@ -46,6 +47,28 @@ describe('payment dialog', () => {
       amount_received: 40_000,
       reference: null,
     });
+  });
+
+  it('confirms with Enter only once the amount covers what is due', () => {
+    const onSubmit = vi.fn();
+    view = render(
+      <PaymentForm
+        open
+        due={12_000}
+        source={null}
+        sending={false}
+        onSubmit={onSubmit}
+        onClose={() => {}}
+      />,
+    );
+    const form = document.querySelector<HTMLFormElement>('[data-testid="payment-dialog"]')!;
+    act(() => form.requestSubmit());
+    expect(onSubmit).not.toHaveBeenCalled();
+    click(key('2'));
+    click(key('0'));
+    click(key('000'));
+    act(() => form.requestSubmit());
+    expect(onSubmit).toHaveBeenCalledWith(expect.objectContaining({ amount_received: 20_000 }));
   });
 
   it('cannot be dismissed while its request runs', () => {

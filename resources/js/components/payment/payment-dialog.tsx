@@ -125,7 +125,16 @@ function PaymentFormBody({ due, source, sending, onSubmit, onClose }: PaymentFor
         </Button>
       }
     >
-      <div className="flex flex-col gap-4" data-testid="payment-dialog">
+      {/* A form, so Enter in the cash or reference field confirms like the button does. */}
+      <form
+        className="flex flex-col gap-4"
+        data-testid="payment-dialog"
+        onSubmit={(event) => {
+          event.preventDefault();
+          submit();
+        }}
+      >
+        <button type="submit" hidden tabIndex={-1} aria-hidden="true" />
         <div className="flex items-baseline justify-between rounded-2xl bg-slate-50 px-4 py-3 dark:bg-slate-800/60">
           <span className="text-sm text-slate-600 dark:text-slate-300">
             {t('payment.amountDue')}
@@ -223,7 +232,7 @@ function PaymentFormBody({ due, source, sending, onSubmit, onClose }: PaymentFor
             {t('payment.marketplaceHint', { source: sourceName })}
           </p>
         )}
-      </div>
+      </form>
     </Dialog>
   );
 }

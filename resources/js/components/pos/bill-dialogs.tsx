@@ -82,7 +82,7 @@ export function OpenBillsDialog({
                   <Button
                     variant="outline"
                     size="sm"
-                    className="flex-1"
+                    className="flex-1 whitespace-nowrap"
                     onClick={() => onAddItems(bill)}
                   >
                     {t('openBills.addItems')}
