@@ -382,7 +382,7 @@ describe('working on the menu', { concurrency: false }, () => {
     await context.route('**/sold-out', (route) => route.abort());
     const reloaded = itemsReloaded(page);
     await available.click();
-    await page.getByText('Something went wrong. Please try again.').waitFor();
+    await page.getByText("Can't reach Bilumo. Check the connection and try again.").waitFor();
     await reloaded;
     await page.waitForFunction(
       (id) =>

@@ -2,6 +2,7 @@
 // connection always ends in a toast and the screen stays where the user was.
 import { router } from '@inertiajs/react';
 import { i18n, translateError } from '@/lib/i18n';
+import { problemOf } from '@/lib/requests';
 import { toast } from '@/stores/toasts';
 
 type Method = 'post' | 'put' | 'delete';
@@ -59,15 +60,16 @@ export function send(
       showFieldErrors(errors as Record<string, string>);
       fail();
     },
-    onHttpException: () => {
-      genericError();
+    // A lost connection or an expired session is the shell's to report; an error page keeps
+    // this screen and says that the change failed.
+    onHttpException: (response) => {
       fail();
+      if (problemOf(response)) return;
+      genericError();
       return false;
     },
     onNetworkError: () => {
-      genericError();
       fail();
-      return false;
     },
     onFinish: () => request.onFinish?.(),
   };
