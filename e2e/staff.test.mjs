@@ -124,6 +124,38 @@ describe('staff screen', { concurrency: false }, () => {
     await context.close();
   });
 
+  it('shows a PIN locked by wrong guesses on a shared terminal', async () => {
+    const terminal = await ownerPage();
+    const paired = await send(terminal.page, 'POST', '/settings/device', {
+      outlet_id: 1,
+      name: 'Kasir Depan',
+    });
+    assert.equal(paired.status, 200, paired.text);
+    // The terminal shows its lock screen to nobody signed in.
+    await send(terminal.page, 'DELETE', '/logout');
+    await terminal.page.goto('/login');
+    const id = Number(sql(`SELECT id FROM users WHERE name = 'Budi Santoso';`));
+    for (let guess = 0; guess < 5; guess++) {
+      const answer = await send(terminal.page, 'POST', '/pin-login', {
+        user_id: id,
+        pin: '000000',
+      });
+      assert.equal(answer.json?.props?.errors?.pin, 'INVALID_PIN', answer.text);
+    }
+    await terminal.context.close();
+
+    const { context, page } = await ownerPage();
+    await page.goto('/staff');
+    await row(page, 'Budi Santoso').getByText('PIN terkunci').waitFor();
+    await row(page, 'Budi Santoso').click();
+    await page
+      .getByRole('dialog', { name: 'Ubah staf' })
+      .getByTestId('staff-pin-locked')
+      .getByText('Terlalu banyak PIN salah untuk Budi Santoso.')
+      .waitFor();
+    await context.close();
+  });
+
   it('removes a PIN with undo, and refuses an e-mail that is taken under the field', async () => {
     const { context, page } = await ownerPage();
     await page.goto('/staff');

@@ -135,6 +135,11 @@ function SignInChips({ member }: { member: Member }) {
         {t('signIn.pin')}
       </Badge>
     ),
+    member.pin_locked && (
+      <Badge key="locked" tone="red">
+        {t('signIn.pinLocked')}
+      </Badge>
+    ),
     member.invite_pending && (
       <Badge key="invite" tone="amber">
         {t('signIn.invitePending')}

@@ -11,6 +11,8 @@ export type Member = {
   outlet_ids: number[];
   has_password: boolean;
   has_pin: boolean;
+  /** Too many wrong PINs lately; the lock lifts by itself when the attempt window ends. */
+  pin_locked?: boolean;
   invite_pending: boolean;
 };
 

@@ -1,5 +1,5 @@
 import { router } from '@inertiajs/react';
-import { Eye, EyeOff, TriangleAlert } from 'lucide-react';
+import { Eye, EyeOff, LockKeyhole, TriangleAlert } from 'lucide-react';
 import { type FormEvent, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { routeErrors } from '@/components/settings/form-errors';
@@ -310,6 +310,15 @@ export function StaffFormDialog({
           )}
         </div>
 
+        {member?.pin_locked && (
+          <p
+            data-testid="staff-pin-locked"
+            className="flex gap-2 rounded-xl bg-red-50 px-3.5 py-2.5 text-sm text-red-800 dark:bg-red-500/15 dark:text-red-100"
+          >
+            <LockKeyhole className="mt-0.5 size-4 shrink-0" />
+            {t('form.pinLocked', { name })}
+          </p>
+        )}
         {!canSignIn(form, member) && (
           <p
             data-testid="staff-no-sign-in"
