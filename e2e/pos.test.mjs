@@ -181,6 +181,15 @@ describe('register', { concurrency: false }, () => {
     await page
       .locator('[data-testid="panel-title"]', { hasText: `Tambah ke #${number}` })
       .waitFor();
+    // Cancelling with nothing added goes straight back to a new order.
+    await page.getByRole('button', { name: 'Batal' }).click();
+    await page.locator('[data-testid="panel-title"]', { hasText: 'Pesanan saat ini' }).waitFor();
+    // The orders screen sends the cashier here with the bill in the address.
+    await page.goto(`/pos?tambah=${billId}`);
+    await page
+      .locator('[data-testid="panel-title"]', { hasText: `Tambah ke #${number}` })
+      .waitFor();
+    await page.waitForURL(/\/pos$/);
     await page.locator('[data-testid="bill-card"]').waitFor();
     await tile(page, 'Roti Bakar').click();
     // 36,000 + 1,800 service + 3,780 tax.

@@ -18,6 +18,7 @@ import {
 } from '@/components/pos/cart-pricing';
 import { ItemDialog } from '@/components/pos/item-dialog';
 import { MenuGrid } from '@/components/pos/menu-grid';
+import { refusalIsStale, STALE_PROPS } from '@/components/pos/refusals';
 import type { MenuCategory, MenuItem, OrderRecord, OrderSource } from '@/components/pos/menu-types';
 import { DeliveryDialog, DiscountDialog, SourceDialog } from '@/components/pos/order-dialogs';
 import { OrderPanel } from '@/components/pos/order-panel';
@@ -52,19 +53,6 @@ type PosOutlet = OutletCharges & {
 };
 
 type Editing = { item: MenuItem; line: CartLine | null };
-
-/** The props a refusal may have made stale; the menu itself is fetched again only then. */
-const STALE_PROPS = ['items', 'sources', 'openBills'];
-const STALE_FIELDS = ['expected_total', 'items', 'source_id', 'order'];
-const STALE_CODES = ['ALREADY_PAID', 'ORDER_CANCELLED', 'STATUS_CHANGED'];
-
-function refusalIsStale(errors: Record<string, string>): boolean {
-  const [field, message] = Object.entries(errors)[0] ?? [];
-  if (!field) return false;
-  const code = String(message ?? '').split('|')[0] ?? '';
-  const root = field.split('.')[0] ?? field;
-  return STALE_FIELDS.includes(root) || STALE_CODES.includes(code);
-}
 
 type FlashPage = { flash?: Record<string, unknown> | null };
 const flashValue = (page: unknown, name: string) =>
