@@ -155,7 +155,7 @@ export default function Categories() {
                     </button>
                     <button
                       type="button"
-                      className={cn(iconButton, 'max-sm:hidden')}
+                      className={iconButton}
                       aria-label={t('categories.edit', { name: category.name })}
                       onClick={() => setEditing({ category })}
                     >
