@@ -75,7 +75,7 @@ export default function Staff({ staff }: Props) {
             </div>
             <div className="flex flex-wrap items-center gap-2 pl-13 sm:w-[26rem] sm:shrink-0 sm:pl-0">
               <RoleBadge role={member.role} />
-              <span className="min-w-0 flex-1 truncate text-sm text-slate-600 dark:text-slate-300">
+              <span className="min-w-24 flex-1 truncate text-sm text-slate-600 dark:text-slate-300">
                 {member.role === 'owner'
                   ? t('allOutlets')
                   : member.outlet_ids.length === 0

@@ -1,4 +1,5 @@
 import { rateText, rateToBps } from '@/components/settings/rates';
+import { formatPhone } from '@/lib/phone';
 
 export type OutletRecord = {
   id: number;
@@ -61,7 +62,7 @@ export function outletForm(outlet: OutletRecord, language: string): OutletForm {
   return {
     name: outlet.name,
     address: outlet.address ?? '',
-    phone: outlet.phone ?? '',
+    phone: outlet.phone ? formatPhone(outlet.phone) : '',
     receipt_footer: outlet.receipt_footer ?? '',
     receipt_payment_details: outlet.receipt_payment_details,
     kitchen_enabled: outlet.kitchen_enabled,

@@ -30,7 +30,8 @@ function profileOf(business: BusinessRecord | undefined): Profile {
   return {
     name: business?.name ?? '',
     address: business?.address ?? '',
-    whatsapp: business?.whatsapp ?? '',
+    // The stored digits read better as the receipt shows them; they normalise back the same.
+    whatsapp: business?.whatsapp ? formatPhone(business.whatsapp) : '',
     locale: business?.locale === 'en' ? 'en' : 'id',
   };
 }

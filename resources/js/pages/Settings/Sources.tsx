@@ -45,7 +45,7 @@ export default function Sources({ sources }: Props) {
     return (
       <li key={source.id} className="flex items-center gap-3 px-4 py-3" data-source={source.name}>
         <div className="flex min-w-0 flex-1 flex-wrap items-center gap-1.5">
-          <span className={cn(!enabled && 'opacity-50')}>
+          <span className={cn('inline-flex', !enabled && 'opacity-50')}>
             <SourceBadge source={source} />
           </span>
           {source.is_marketplace && <Badge tone="orange">{t('sources.marketplace')}</Badge>}
