@@ -168,6 +168,8 @@ describe('register', { concurrency: false }, () => {
     const { context, page } = await openPos();
     await tile(page, 'Es Teh').click();
     await tile(page, 'Es Teh').click();
+    await page.getByRole('radio', { name: 'Dine-in' }).click();
+    await page.locator('[data-testid="table-number"]').fill('3');
     // 16,000 + 800 service + 1,680 tax.
     await page.locator('[data-testid="totals-total"]', { hasText: 'Rp 18.480' }).waitFor();
     await page.locator('[data-testid="pay-later"]').click();
@@ -191,7 +193,19 @@ describe('register', { concurrency: false }, () => {
       .waitFor();
     await page.waitForURL(/\/pos$/);
     await page.locator('[data-testid="bill-card"]').waitFor();
+    await page.getByRole('button', { name: 'Batal' }).click();
+
+    // The same table orders more: the register offers its open bill and keeps the cart.
+    await page.getByRole('radio', { name: 'Dine-in' }).click();
+    await page.locator('[data-testid="table-number"]').fill(' 3 ');
     await tile(page, 'Roti Bakar').click();
+    const offer = page.locator('[data-testid="table-offer"]');
+    await offer.getByText(`Meja 3 masih punya tagihan terbuka (#${number} · Rp 18.480).`).waitFor();
+    await offer.getByRole('button', { name: `Tambah ke #${number}` }).click();
+    await page
+      .locator('[data-testid="panel-title"]', { hasText: `Tambah ke #${number}` })
+      .waitFor();
+    await page.locator('[data-testid="bill-card"]', { hasText: 'Meja 3' }).waitFor();
     // 36,000 + 1,800 service + 3,780 tax.
     await page.locator('[data-testid="round-new-total"]', { hasText: 'Rp 41.580' }).waitFor();
     await page.screenshot({ path: join(shots, 'pos-add-to-bill-1280-id.png') });

@@ -315,7 +315,10 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
       onChooseSource={() => setDialog('source')}
       onDelivery={() => setDialog('delivery')}
       onDiscount={() => setDialog('discount')}
-      onTableBill={startAddTo}
+      onTableBill={(target) =>
+        // The table's guests order more: the cart's lines become the bill's next round.
+        cart.switchToBill({ orderId: target.id, number: target.number }, true)
+      }
       onPayLater={() => place(null)}
       onCharge={() => setCharging(true)}
       onSendRound={sendRound}
