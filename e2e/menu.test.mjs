@@ -303,11 +303,22 @@ describe('working on the menu', { concurrency: false }, () => {
     await page.getByRole('switch', { name: 'Has variants (e.g. sizes)' }).click();
     assert.equal(await page.getByLabel('Price', { exact: true }).inputValue(), '7.000');
 
+    // A file that only claims to be a photo is refused before anything is sent.
+    await page.getByTestId('photo-input').setInputFiles({
+      name: 'menu.jpg',
+      mimeType: 'image/jpeg',
+      buffer: Buffer.from('%PDF-1.4 not a photo'),
+    });
+    await page.getByText('Unsupported photo format.').waitFor();
+
     await page.getByLabel('Category', { exact: true }).selectOption({ label: 'Teh' });
     await page.getByRole('switch', { name: 'Show at the register' }).click();
     await page.getByRole('button', { name: 'Save item' }).click();
     await page.waitForURL(/\/menu$/);
-    assert.equal(sql(`SELECT price, is_active FROM items WHERE name = 'Es Teh Lemon';`), '7000|0');
+    assert.equal(
+      sql(`SELECT price, is_active, photo_path IS NULL FROM items WHERE name = 'Es Teh Lemon';`),
+      '7000|0|1',
+    );
     assert.equal(
       sql(
         `SELECT count(*) FROM item_variants v JOIN items i ON i.id = v.item_id WHERE i.name = 'Es Teh Lemon';`,
