@@ -58,7 +58,8 @@ Failure closed_meanwhile(bilumo::framework::database::Transaction& transaction,
 Result<models::Order> add_round(bilumo::framework::database::Database& database,
                                 const events::Listeners& listeners, const models::Outlet& outlet,
                                 models::Order order, const std::vector<LineInput>& lines,
-                                std::int64_t expected_total, const std::string& actor) {
+                                std::int64_t expected_total, const std::string& actor,
+                                const BeforeCommit& before_commit) {
     if (order.status == models::OrderStatus::cancelled) {
         return refused("order", errors::kOrderCancelled);
     }
@@ -132,6 +133,8 @@ Result<models::Order> add_round(bilumo::framework::database::Database& database,
     if (!order.events) order.events.emplace();
     order.events->push_back(*recorded);
 
+    if (auto joined = run_before_commit(before_commit, *transaction, order); !joined)
+        return joined.error();
     events::announce(*transaction, listeners,
                      events::ItemsAdded{order.outlet_id, order.id, order.number, round_number});
     if (auto committed = transaction->commit(); !committed) return committed.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/actions/before_commit.hpp"
 #include "app/actions/order_lines.hpp"
 #include "app/events/announce.hpp"
 #include "app/models/order.hpp"
@@ -22,9 +23,12 @@ inline constexpr std::size_t kMaxRounds = 20;
 // and TOO_MANY_LINES on `items`; the line and pricing codes on `items`; PRICE_CHANGED on
 // `expected_total`; STATUS_CHANGED on `order` when another terminal added a round first.
 // ItemsAdded is announced after the commit. Returns the order with details as it now stands.
-[[nodiscard]] Result<models::Order>
-add_round(bilumo::framework::database::Database& database, const events::Listeners& listeners,
-          const models::Outlet& outlet, models::Order order, const std::vector<LineInput>& lines,
-          std::int64_t expected_total, const std::string& actor);
+// `before_commit` joins the transaction.
+[[nodiscard]] Result<models::Order> add_round(bilumo::framework::database::Database& database,
+                                              const events::Listeners& listeners,
+                                              const models::Outlet& outlet, models::Order order,
+                                              const std::vector<LineInput>& lines,
+                                              std::int64_t expected_total, const std::string& actor,
+                                              const BeforeCommit& before_commit = {});
 
 } // namespace bilumo::app::actions

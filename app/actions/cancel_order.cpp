@@ -21,7 +21,7 @@ using models::OrderStatus;
 Result<models::Order> cancel_order(bilumo::framework::database::Database& database,
                                    const events::Listeners& listeners, const models::Order& order,
                                    const models::Outlet& outlet, const Cancellation& cancellation,
-                                   std::string_view actor) {
+                                   std::string_view actor, const BeforeCommit& before_commit) {
     if (order.status == OrderStatus::cancelled ||
         models::to_string(order.status) != cancellation.expected_status) {
         return Failure::refused("reason", std::string(errors::kStatusChanged));
@@ -61,6 +61,8 @@ Result<models::Order> cancel_order(bilumo::framework::database::Database& databa
     auto stored = models::find_order(transaction->connection(), order.id);
     if (!stored) return stored.error();
     if (!*stored) return Failure::not_found();
+    if (auto added = run_before_commit(before_commit, *transaction, **stored); !added)
+        return added.error();
     events::announce(*transaction, listeners,
                      events::OrderCancelled{(*stored)->outlet_id, (*stored)->id, (*stored)->number,
                                             cancellation.reason});

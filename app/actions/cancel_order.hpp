@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/actions/before_commit.hpp"
 #include "app/events/announce.hpp"
 #include "app/models/order.hpp"
 #include "app/models/outlet.hpp"
@@ -23,10 +24,12 @@ struct Cancellation {
 // OrderCancelled with the reason to `listeners` after the commit. The rounds keep their statuses.
 // Returns the order as stored after, without relations. Refusals: `reason` STATUS_CHANGED (already
 // cancelled, or the status is not `expected_status`, also when it changed in between), `reason`
-// ORDER_COMPLETED (a completed order where the outlet has a kitchen).
+// ORDER_COMPLETED (a completed order where the outlet has a kitchen). `before_commit` joins the
+// transaction.
 [[nodiscard]] Result<models::Order>
 cancel_order(bilumo::framework::database::Database& database, const events::Listeners& listeners,
              const models::Order& order, const models::Outlet& outlet,
-             const Cancellation& cancellation, std::string_view actor);
+             const Cancellation& cancellation, std::string_view actor,
+             const BeforeCommit& before_commit = {});
 
 } // namespace bilumo::app::actions

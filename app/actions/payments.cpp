@@ -119,11 +119,14 @@ Result<models::Payment> record_payment(bilumo::framework::database::Transaction&
 
 Result<models::Order> pay_order(bilumo::framework::database::Database& database,
                                 const events::Listeners& listeners, models::Order order,
-                                const PaymentInput& input, const std::string& actor) {
+                                const PaymentInput& input, const std::string& actor,
+                                const BeforeCommit& before_commit) {
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
     auto payment = record_payment(*transaction, order, input, actor);
     if (!payment) return payment.error();
+    if (auto added = run_before_commit(before_commit, *transaction, order); !added)
+        return added.error();
     events::announce(*transaction, listeners,
                      events::OrderUpdated{order.outlet_id, order.id, order.number});
     if (auto committed = transaction->commit(); !committed) return committed.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/actions/before_commit.hpp"
 #include "app/events/announce.hpp"
 #include "app/models/order.hpp"
 #include "app/models/payment.hpp"
@@ -39,10 +40,11 @@ record_payment(bilumo::framework::database::Transaction& transaction, models::Or
 
 // A later payment of an open bill (the order as the request loaded it, with details), in one
 // transaction, announcing OrderUpdated after the commit. Returns the order with its new payment,
-// event and payment status.
+// event and payment status. `before_commit` joins the transaction.
 [[nodiscard]] Result<models::Order> pay_order(bilumo::framework::database::Database& database,
                                               const events::Listeners& listeners,
                                               models::Order order, const PaymentInput& input,
-                                              const std::string& actor);
+                                              const std::string& actor,
+                                              const BeforeCommit& before_commit = {});
 
 } // namespace bilumo::app::actions

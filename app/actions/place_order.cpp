@@ -107,7 +107,7 @@ models::Order order_row(const models::Outlet& outlet, const OrderInput& input, c
 Result<models::Order> place_order(bilumo::framework::database::Database& database,
                                   const events::Listeners& listeners, const models::Outlet& outlet,
                                   const OrderInput& input, const std::string& actor,
-                                  const NumberPicker& pick) {
+                                  const NumberPicker& pick, const BeforeCommit& before_commit) {
     auto priced = database.read([&](bilumo::framework::database::Connection& connection) {
         return price_order(connection, outlet, input);
     });
@@ -153,6 +153,8 @@ Result<models::Order> place_order(bilumo::framework::database::Database& databas
         if (!payment) return payment.error();
     }
 
+    if (auto added = run_before_commit(before_commit, *transaction, *order); !added)
+        return added.error();
     events::announce(*transaction, listeners,
                      events::OrderPlaced{order->outlet_id, order->id, order->number});
     if (auto committed = transaction->commit(); !committed) return committed.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/actions/before_commit.hpp"
 #include "app/actions/order_lines.hpp"
 #include "app/actions/order_numbering.hpp"
 #include "app/actions/payments.hpp"
@@ -42,11 +43,12 @@ struct OrderInput {
 // announced after the commit. Refusals, in order: SOURCE_REQUIRED on `source_id`; the line and
 // pricing codes on `items`; PRICE_CHANGED on `expected_total`; the payment codes on `payment`
 // (which leave nothing behind, not even a used number). Returns the stored order with its rounds,
-// items and events, and its payments when paid at once.
+// items and events, and its payments when paid at once. `before_commit` joins the transaction.
 [[nodiscard]] Result<models::Order> place_order(bilumo::framework::database::Database& database,
                                                 const events::Listeners& listeners,
                                                 const models::Outlet& outlet,
                                                 const OrderInput& input, const std::string& actor,
-                                                const NumberPicker& pick = random_number_picker());
+                                                const NumberPicker& pick = random_number_picker(),
+                                                const BeforeCommit& before_commit = {});
 
 } // namespace bilumo::app::actions

@@ -32,6 +32,7 @@ const std::vector<Migration>& all() {
         add_receipt_and_numbering_options_to_outlets_table(),
         add_first_order_number_to_outlets_table(),
         add_checker_enabled_to_outlets_table(),
+        create_idempotency_keys_table(),
     };
     return list;
 }

@@ -281,6 +281,10 @@ std::map<std::string, TableSpec> expected_schema() {
         {},
         {{"outlet_id", "outlets", "CASCADE"}}};
     tables["order_counters"].columns[1].primary_key = 2;
+    tables["idempotency_keys"] = {{key_integer("business_id", 1), key_text("key", 2),
+                                   text("fingerprint"), text("outcome"), text("created_at")},
+                                  {index({"created_at"})},
+                                  {{"business_id", "businesses", "CASCADE"}}};
     return tables;
 }
 
@@ -311,6 +315,7 @@ const std::vector<std::string> kMigrationNames = {
     "2026_12_08_134311_add_receipt_and_numbering_options_to_outlets_table",
     "2026_12_11_235500_add_first_order_number_to_outlets_table",
     "2026_12_14_130000_add_checker_enabled_to_outlets_table",
+    "2027_01_04_210000_create_idempotency_keys_table",
 };
 
 // ------------------------------------------------------------------------------ inspection

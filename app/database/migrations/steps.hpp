@@ -35,5 +35,6 @@ Migration add_invited_at_to_users_table();                      // 23
 Migration add_receipt_and_numbering_options_to_outlets_table(); // 24
 Migration add_first_order_number_to_outlets_table();            // 25
 Migration add_checker_enabled_to_outlets_table();               // 26
+Migration create_idempotency_keys_table();                      // 27
 
 } // namespace bilumo::app::database::migrations

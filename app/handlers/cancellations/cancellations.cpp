@@ -3,6 +3,7 @@
 #include "app/actions/cancel_order.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/resend.hpp"
 #include "app/handlers/orders/order_input.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/services/app_context.hpp"
@@ -24,6 +25,9 @@ http::Response store(http::Context& context) {
     if (auto allowed = common::require(context, models::Permission::orders_cancel); !allowed) {
         return bootstrap::answer_failure(context, allowed.error());
     }
+    auto resend = common::Resend::of(context);
+    if (!resend) return bootstrap::answer_failure(context, resend.error());
+    if (auto earlier = resend->earlier_answer(context)) return std::move(*earlier);
     auto order = orders::route_order(context);
     if (!order) return bootstrap::answer_failure(context, order.error());
     auto fields = common::fields(context);
@@ -37,15 +41,18 @@ http::Response store(http::Context& context) {
     auto valid = v::validate(std::move(*fields), rules);
     if (!valid) return common::back_with(context, valid.error());
 
-    auto cancelled = actions::cancel_order(
-        services::app(context).database, events::listeners_of(context), *order,
-        middleware::workspace_of(context).outlet,
-        {valid->string("reason"), valid->string("expected_status")}, orders::actor_name(context));
-    if (!cancelled) return bootstrap::answer_failure(context, cancelled.error());
-    page::flash(context, "success",
-                support::toast::message("orders:toast.cancelled",
-                                        {{"number", std::to_string(cancelled->number)}}));
-    return page::back(context);
+    const common::Outcome outcome = [](const models::Order& order) {
+        return boost::json::object{
+            {"success", support::toast::message("orders:toast.cancelled",
+                                                {{"number", std::to_string(order.number)}})}};
+    };
+    auto cancelled =
+        actions::cancel_order(services::app(context).database, events::listeners_of(context),
+                              *order, middleware::workspace_of(context).outlet,
+                              {valid->string("reason"), valid->string("expected_status")},
+                              orders::actor_name(context), resend->remember(outcome));
+    if (!cancelled) return resend->answer_failure(context, cancelled.error());
+    return common::answer_outcome(context, outcome(*cancelled));
 }
 
 } // namespace bilumo::app::handlers::cancellations

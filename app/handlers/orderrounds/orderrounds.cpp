@@ -3,6 +3,7 @@
 #include "app/actions/add_round.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/resend.hpp"
 #include "app/handlers/orders/order_input.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/services/app_context.hpp"
@@ -22,6 +23,9 @@ http::Response store(http::Context& context) {
     if (auto allowed = common::require(context, models::Permission::pos_use); !allowed) {
         return bootstrap::answer_failure(context, allowed.error());
     }
+    auto resend = common::Resend::of(context);
+    if (!resend) return bootstrap::answer_failure(context, resend.error());
+    if (auto earlier = resend->earlier_answer(context)) return std::move(*earlier);
     auto order = orders::route_order(context);
     if (!order) return bootstrap::answer_failure(context, order.error());
     auto fields = common::fields(context);
@@ -33,13 +37,15 @@ http::Response store(http::Context& context) {
     auto valid = v::validate(std::move(*fields), rules);
     if (!valid) return common::back_with(context, valid.error());
 
+    const common::Outcome outcome = [](const models::Order& order) {
+        return boost::json::object{{"addedToOrder", models::to_json(order)}};
+    };
     auto added = actions::add_round(services::app(context).database, events::listeners_of(context),
                                     middleware::workspace_of(context).outlet, std::move(*order),
                                     orders::bind_lines(*valid), valid->int64("expected_total"),
-                                    orders::actor_name(context));
-    if (!added) return bootstrap::answer_failure(context, added.error());
-    page::flash(context, "addedToOrder", models::to_json(*added));
-    return page::back(context);
+                                    orders::actor_name(context), resend->remember(outcome));
+    if (!added) return resend->answer_failure(context, added.error());
+    return common::answer_outcome(context, outcome(*added));
 }
 
 } // namespace bilumo::app::handlers::orderrounds

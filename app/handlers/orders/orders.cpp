@@ -3,6 +3,7 @@
 #include "app/actions/place_order.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/resend.hpp"
 #include "app/handlers/orders/order_input.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/services/app_context.hpp"
@@ -114,6 +115,9 @@ http::Response store(http::Context& context) {
     if (auto allowed = common::require(context, Permission::pos_use); !allowed) {
         return bootstrap::answer_failure(context, allowed.error());
     }
+    auto resend = common::Resend::of(context);
+    if (!resend) return bootstrap::answer_failure(context, resend.error());
+    if (auto earlier = resend->earlier_answer(context)) return std::move(*earlier);
     auto fields = common::fields(context);
     if (!fields) return bootstrap::answer_failure(context, fields.error());
     // Checked as sent; the action trims what it stores.
@@ -126,12 +130,15 @@ http::Response store(http::Context& context) {
         }
     }
 
+    const common::Outcome outcome = [](const models::Order& order) {
+        return boost::json::object{{"placedOrder", models::to_json(order)}};
+    };
     auto placed =
         actions::place_order(services::app(context).database, events::listeners_of(context),
-                             middleware::workspace_of(context).outlet, input, actor_name(context));
-    if (!placed) return bootstrap::answer_failure(context, placed.error());
-    page::flash(context, "placedOrder", models::to_json(*placed));
-    return page::back(context);
+                             middleware::workspace_of(context).outlet, input, actor_name(context),
+                             actions::random_number_picker(), resend->remember(outcome));
+    if (!placed) return resend->answer_failure(context, placed.error());
+    return common::answer_outcome(context, outcome(*placed));
 }
 
 } // namespace bilumo::app::handlers::orders

@@ -83,6 +83,8 @@ inline constexpr std::string_view kSourceExists = "SOURCE_EXISTS";
 inline constexpr std::string_view kSystemSource = "SYSTEM_SOURCE";
 inline constexpr std::string_view kLastSource = "LAST_SOURCE";
 inline constexpr std::string_view kNotFound = "NOT_FOUND";
+// A resent request whose key the first request used with another body.
+inline constexpr std::string_view kIdempotencyKeyReused = "IDEMPOTENCY_KEY_REUSED";
 
 // Codes the client shows as they are, having no text for them.
 inline constexpr std::string_view kAmountTooLarge = "AMOUNT_TOO_LARGE";
@@ -93,7 +95,7 @@ inline constexpr std::string_view kReferenceTooLong = "REFERENCE_TOO_LONG";
 inline constexpr std::string_view kPhotoNotFound = "PHOTO_NOT_FOUND";
 
 // Every code that has a client text, for the check that none is missing a translation.
-inline constexpr std::array<std::string_view, 73> kCodesWithText = {
+inline constexpr std::array<std::string_view, 74> kCodesWithText = {
     kInvalidCredentials,
     kTooManyAttempts,
     kInvalidEmail,
@@ -167,6 +169,7 @@ inline constexpr std::array<std::string_view, 73> kCodesWithText = {
     kSystemSource,
     kLastSource,
     kNotFound,
+    kIdempotencyKeyReused,
 };
 
 // Codes shown raw on purpose.
