@@ -84,12 +84,10 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
   useEffect(() => bindOutlet(outlet.id), [bindOutlet, outlet.id]);
 
   const priced = useMemo(() => priceCartLines(cart.lines, items), [cart.lines, items]);
-  const charges = outletCharges(outlet);
+  const { serviceChargeRateBps, taxRateBps } = outletCharges(outlet);
   const totals = useMemo(
-    () => previewNewOrder(priced, cart.discount, charges),
-    // The charges are plain numbers of the outlet; listing them keeps the memo honest.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [priced, cart.discount, charges.serviceChargeRateBps, charges.taxRateBps],
+    () => previewNewOrder(priced, cart.discount, { serviceChargeRateBps, taxRateBps }),
+    [priced, cart.discount, serviceChargeRateBps, taxRateBps],
   );
   const bill = cart.addTo
     ? (openBills.find((candidate) => candidate.id === cart.addTo?.orderId) ?? null)
