@@ -33,7 +33,7 @@ export function ReceiptPreview({
         {t('business.preview')}
       </h2>
       <Card
-        className="mx-auto w-full max-w-xs p-5 font-mono text-xs text-slate-800 dark:text-slate-100"
+        className="mx-auto w-full max-w-xs bg-white p-5 font-mono text-xs text-slate-800 dark:bg-white dark:text-slate-800"
         data-testid="receipt-preview"
         lang={language}
       >
@@ -46,7 +46,7 @@ export function ReceiptPreview({
               data-testid="preview-logo"
             />
           ) : (
-            <span className="inline-flex size-14 items-center justify-center rounded-full bg-slate-900 text-lg font-bold text-white dark:bg-slate-100 dark:text-slate-900">
+            <span className="inline-flex size-14 items-center justify-center rounded-full bg-slate-900 text-lg font-bold text-white">
               {initials(profile.name)}
             </span>
           )}
@@ -60,7 +60,7 @@ export function ReceiptPreview({
             </p>
           )}
         </div>
-        <div className="my-3 border-t border-dashed border-slate-300 dark:border-slate-600" />
+        <div className="my-3 border-t border-dashed border-slate-300 " />
         <div className="flex justify-between gap-2">
           <span className="font-bold">{tr('preview.order')}</span>
           <span>{dateFormatters(language, timezone).dateTime(now)}</span>
@@ -68,26 +68,20 @@ export function ReceiptPreview({
         <p>
           {tr('common:orderType.dine_in')} · {tr('common:table', { table: 5 })}
         </p>
-        <div className="my-3 border-t border-dashed border-slate-300 dark:border-slate-600" />
+        <div className="my-3 border-t border-dashed border-slate-300 " />
         {[70, 55, 62].map((width) => (
           <div
             key={width}
             className="mb-2 flex items-center justify-between gap-4"
             aria-hidden="true"
           >
-            <span
-              className="h-2 rounded bg-slate-200 dark:bg-slate-700"
-              style={{ width: `${width}%` }}
-            />
-            <span className="h-2 w-10 rounded bg-slate-200 dark:bg-slate-700" />
+            <span className="h-2 rounded bg-slate-200 " style={{ width: `${width}%` }} />
+            <span className="h-2 w-10 rounded bg-slate-200 " />
           </div>
         ))}
-        <div className="mt-3 flex justify-between border-t border-dashed border-slate-300 pt-3 font-bold dark:border-slate-600">
+        <div className="mt-3 flex justify-between border-t border-dashed border-slate-300 pt-3 font-bold ">
           <span>{tr('preview.total')}</span>
-          <span
-            className="h-2.5 w-14 self-center rounded bg-slate-300 dark:bg-slate-600"
-            aria-hidden="true"
-          />
+          <span className="h-2.5 w-14 self-center rounded bg-slate-300 " aria-hidden="true" />
         </div>
       </Card>
     </div>
