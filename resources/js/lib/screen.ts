@@ -4,13 +4,23 @@ export function isFullscreen(): boolean {
   return typeof document !== 'undefined' && document.fullscreenElement != null;
 }
 
-export async function enterFullscreen(): Promise<void> {
+/** False when the browser refused (no user gesture, not allowed, not offered). */
+export async function enterFullscreen(): Promise<boolean> {
   try {
     // "hide" asks mobile browsers to drop their own navigation bar as well.
-    await document.documentElement.requestFullscreen?.({ navigationUI: 'hide' });
+    await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+    return true;
   } catch {
-    // Refused (no user gesture, or not allowed): the screen simply stays as it is.
+    return false;
   }
+}
+
+export function fullscreenSupported(): boolean {
+  return (
+    typeof document !== 'undefined' &&
+    document.fullscreenEnabled === true &&
+    typeof document.documentElement.requestFullscreen === 'function'
+  );
 }
 
 export async function exitFullscreen(): Promise<void> {

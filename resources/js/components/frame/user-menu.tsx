@@ -10,7 +10,15 @@ import { chooseTheme, type Theme, useTheme } from '@/lib/theme';
 
 const themes: Theme[] = ['light', 'dark', 'system'];
 
-export function UserMenu({ compact = false }: { compact?: boolean }) {
+export function UserMenu({
+  compact = false,
+  side = 'top',
+  align = 'start',
+}: {
+  compact?: boolean;
+  side?: 'top' | 'bottom';
+  align?: 'start' | 'end';
+}) {
   const { t } = useTranslation();
   const { auth, business, device, locale } = useSharedProps();
   const theme = useTheme();
@@ -19,7 +27,8 @@ export function UserMenu({ compact = false }: { compact?: boolean }) {
   const language = toLanguage(locale);
   return (
     <Menu
-      side="top"
+      side={side}
+      align={align}
       label={t('user.menu')}
       trigger={({ open, toggle }) => (
         <button
