@@ -22,7 +22,7 @@ export const owner = {
 // Screens the server names whose client page is still being built. Their answers are shown
 // through the Home component (which keeps the server's real props inside the app frame) only
 // while the build lacks the page; any other missing page fails the test that meets it.
-export const stillMissingPages = new Set(['Kitchen']);
+export const stillMissingPages = new Set([]);
 
 const builtPages = new Set(
   Object.keys(

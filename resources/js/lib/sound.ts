@@ -152,11 +152,15 @@ export function pageHasSeenGesture(): boolean {
 
 const gestureEvents = ['pointerup', 'touchend', 'keydown', 'click'] as const;
 
-/** Calls back once, at the next gesture anywhere on the page; returns the cancel function. */
-export function onNextGesture(callback: () => void): () => void {
+/**
+ * Calls back once, at the next gesture anywhere on the page outside `skip`; returns the cancel
+ * function.
+ */
+export function onNextGesture(callback: () => void, skip?: string): () => void {
   let done = false;
-  const handler = () => {
+  const handler = (event: Event) => {
     if (done) return;
+    if (skip && event.target instanceof Element && event.target.closest(skip)) return;
     done = true;
     cancel();
     callback();

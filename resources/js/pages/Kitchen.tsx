@@ -65,9 +65,10 @@ function useNow(intervalMs: number): number {
 /** Brings the ticket into view and rings it three times. */
 function pulseTicket(element: HTMLElement) {
   element.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  // Counts the pulses, which lets a test see one was given after its animation ended.
+  element.dataset.pulsed = String(Number(element.dataset.pulsed ?? 0) + 1);
   const ring = 'rgb(31 85 235 / 0.7)';
-  element.dataset.pulse = 'true';
-  const pulse = element.animate?.(
+  element.animate?.(
     [
       { boxShadow: `0 0 0 0 ${ring}` },
       { boxShadow: `0 0 0 10px ${ring}` },
@@ -75,15 +76,14 @@ function pulseTicket(element: HTMLElement) {
     ],
     { duration: 900, delay: 250, iterations: 3 },
   );
-  const done = () => delete element.dataset.pulse;
-  if (pulse) pulse.onfinish = done;
-  else done();
 }
 
 function firstError(errors: Record<string, string>): string {
   const first = Object.values(errors).find(Boolean);
   return translateError(first) || i18n.t('common:errors.generic');
 }
+
+type Move = { orderId: number; round: number; to: RoundStatus };
 
 type Payload = { order_id?: unknown; number?: unknown; round?: unknown; reason?: unknown };
 
@@ -92,7 +92,16 @@ function KitchenScreen({ orders }: Props) {
   const { auth, outlet } = useSharedProps();
   const enabled = orders !== undefined;
   const now = useNow(1_000);
-  const tickets = useMemo(() => deriveTickets(orders), [orders]);
+  // Moves under way are shown at once; each is dropped when its request ends, by which time the
+  // reload that came with the answer shows the server's state, confirming or undoing it.
+  const [moves, setMoves] = useState<ReadonlyMap<string, Move>>(() => new Map());
+  const shown = useMemo(() => {
+    let current = orders ?? [];
+    for (const { orderId, round, to } of moves.values())
+      current = applyMove(current, orderId, round, to);
+    return current;
+  }, [orders, moves]);
+  const tickets = useMemo(() => deriveTickets(shown), [shown]);
   const counts = useMemo(() => countByStatus(tickets), [tickets]);
   const [filter, setFilter] = useState<StatusFilter>('all');
   const { alerts, fresh, push, dismiss, markFresh } = useKitchenAlerts();
@@ -130,7 +139,7 @@ function KitchenScreen({ orders }: Props) {
       markFresh(key);
     } else if (event === 'OrderCancelled') {
       // Only what the cooks may be working on; other orders' cancellations are not theirs.
-      if (!orders?.some((order) => order.id === orderId)) return;
+      if (!shown.some((order) => order.id === orderId)) return;
       if (sound.enabled) playCancelSound();
       const reason = typeof data.reason === 'string' ? data.reason : '';
       push({ key: `cancelled:${orderId}`, kind: 'cancelled', orderId, number, reason });
@@ -140,6 +149,11 @@ function KitchenScreen({ orders }: Props) {
   const finish = useCallback((key: string) => {
     running.current.delete(key);
     setPending(new Set(running.current));
+    setMoves((current) => {
+      const next = new Map(current);
+      next.delete(key);
+      return next;
+    });
   }, []);
 
   const move = useCallback(
@@ -148,6 +162,9 @@ function KitchenScreen({ orders }: Props) {
       running.current.add(ticket.key);
       setPending(new Set(running.current));
       const { order, round } = ticket;
+      setMoves((current) =>
+        new Map(current).set(ticket.key, { orderId: order.id, round: round.number, to }),
+      );
       router.put(
         `/orders/${order.id}/status`,
         { to, expected_status: ticket.status, round: round.number },
@@ -156,14 +173,8 @@ function KitchenScreen({ orders }: Props) {
           showProgress: false,
           preserveScroll: true,
           preserveState: true,
-          optimistic: (props) => ({
-            orders: applyMove(
-              (props.orders as KitchenOrder[] | undefined) ?? [],
-              order.id,
-              round.number,
-              to,
-            ),
-          }),
+          // Like a live reload: never interrupted by, and never interrupting, another visit.
+          async: true,
           onSuccess: () => {
             if (to === 'completed') toast.success(t('toast.completed', { number: order.number }));
           },
@@ -250,7 +261,7 @@ function KitchenScreen({ orders }: Props) {
       {header}
       <AlertStack
         alerts={alerts}
-        orders={orders}
+        orders={shown}
         tickets={tickets}
         onShow={show}
         onDismiss={dismiss}

@@ -84,6 +84,7 @@ export function KitchenHeader(props: KitchenHeaderProps) {
             onClick={props.onSoundOn}
             className="w-full"
             data-testid="sound-on"
+            data-sound-control
           >
             <Volume2 className="size-4" aria-hidden="true" />
             {t('sound.turnOn')}
@@ -107,6 +108,7 @@ export function KitchenHeader(props: KitchenHeaderProps) {
               onClick={props.onSoundOn}
               className="whitespace-nowrap"
               data-testid="sound-on"
+              data-sound-control
             >
               <Volume2 className="size-4" aria-hidden="true" />
               {t('sound.turnOn')}
@@ -121,6 +123,7 @@ export function KitchenHeader(props: KitchenHeaderProps) {
             aria-label={t('sound.mute')}
             title={t('sound.mute')}
             data-testid="sound-mute"
+            data-sound-control
           >
             <Bell className="size-5" />
           </button>
@@ -133,6 +136,7 @@ export function KitchenHeader(props: KitchenHeaderProps) {
             aria-label={t('sound.unmute')}
             title={t('sound.unmute')}
             data-testid="sound-unmute"
+            data-sound-control
           >
             <BellOff className="size-5" />
           </button>

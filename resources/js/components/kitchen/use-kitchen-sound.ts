@@ -12,6 +12,9 @@ import {
   writeSoundSetting,
 } from '@/lib/sound';
 
+/** Marks the header's sound buttons, which start audio themselves. */
+export const SOUND_CONTROL = '[data-sound-control]';
+
 export type SoundControl = 'turnOn' | 'mute' | 'unmute' | 'none';
 
 /** The sound setting of this device and the state of the audio engine behind it. */
@@ -24,7 +27,9 @@ export function useKitchenSound() {
   useEffect(() => {
     if (setting !== 'on' || running || !supported) return;
     if (pageHasSeenGesture()) void startAudio();
-    return onNextGesture(() => void startAudio());
+    // A tap on "Turn on sound" is left to the button: starting audio here would redraw the
+    // header under the pointer and the button's own click, with its test chime, would be lost.
+    return onNextGesture(() => void startAudio(), SOUND_CONTROL);
   }, [setting, running, supported]);
 
   const turnOn = useCallback(() => {
