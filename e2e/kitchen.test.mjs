@@ -269,8 +269,14 @@ describe('kitchen screen', { concurrency: false }, () => {
       { timeout: LIVE_TIMEOUT },
     );
 
-    // Start, then undo; a double tap sends one request.
-    await ticket(page, second).getByRole('button', { name: 'Mulai' }).dblclick();
+    // Start, then undo. Two taps in one go send one request; a real double tap could land its
+    // second tap on the ticket that moves up into the emptied place.
+    await ticket(page, second)
+      .getByRole('button', { name: 'Mulai' })
+      .evaluate((button) => {
+        button.click();
+        button.click();
+      });
     await lane(page, 'preparing').locator(`[data-ticket="${second.id}:1"]`).waitFor();
     await page.waitForFunction(() => !document.querySelector('[data-ticket][aria-busy]'));
     assert.deepEqual(sent, [

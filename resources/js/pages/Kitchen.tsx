@@ -44,6 +44,8 @@ type Props = { orders?: KitchenOrder[] };
 export default function Kitchen({ orders }: Props) {
   const { t } = useTranslation('kitchen');
   const { outlet } = useSharedProps();
+  // Full screen belongs to the kitchen; another screen opened from here gets the normal frame.
+  useEffect(() => () => void exitFullscreen(), []);
   return (
     <>
       <Head title={t('title')} />
@@ -118,7 +120,6 @@ function KitchenScreen({ orders }: Props) {
   const [pending, setPending] = useState<ReadonlySet<string>>(() => new Set());
 
   useWakeLock(fullscreen);
-  useEffect(() => () => void exitFullscreen(), []);
 
   const clockFormat = useMemo(
     () => dateFormatters(i18n.language, outlet?.timezone),

@@ -58,8 +58,9 @@ function NewRoundBanner({
       ? t('alerts.newOrder', { number: alert.number })
       : t('alerts.moreItems', { number: alert.number });
 
+  // Until the reload brings the round, its items are unknown: no summary rather than "0 items".
   let summary = '';
-  if (order) {
+  if (order?.rounds.some((round) => round.number === alert.round)) {
     const count = order.items
       .filter((item) => item.round === alert.round)
       .reduce((sum, item) => sum + item.quantity, 0);
