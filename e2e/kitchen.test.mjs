@@ -74,16 +74,17 @@ function within(promise, ms, what) {
 
 /**
  * A kitchen screen signed in as the cook, whose live subscription is confirmed by the broadcast
- * server before the test goes on: events published after that reach it.
+ * server before the test goes on: events published after that reach it. With `muted` the screen
+ * starts with its sound switched off, so a test can switch it on by a tap of its own.
  */
-async function openKitchen(viewport, email = cook.email) {
+async function openKitchen(viewport, { muted = false } = {}) {
   const opened = await newPage(browser, viewport);
   await opened.context.addInitScript(recordTones);
-  const subscribed = orderChannelSubscribed(opened.page);
-  await signIn(opened.page, email);
+  await signIn(opened.page, cook.email);
   await opened.page.waitForURL(/\/(kitchen|home|pos)$/);
-  // A page load of its own: the sign-in's clicks would otherwise count as the gesture that
-  // lets audio start, and the sound tests start from a page that has had none.
+  if (muted) await opened.page.evaluate(() => localStorage.setItem('bilumo.kitchen.sound', 'off'));
+  // The socket of this page load is the one whose subscription counts.
+  const subscribed = orderChannelSubscribed(opened.page);
   await opened.page.goto('/kitchen');
   await opened.page.getByTestId('kitchen').waitFor();
   await within(subscribed, LIVE_TIMEOUT, 'subscription to the outlet channel');
@@ -331,10 +332,11 @@ describe('kitchen screen', { concurrency: false }, () => {
   let live; // the order placed while the kitchen watches
 
   it('rings and shows a new order from the register without reloading the page', async () => {
-    const { context, page } = await openKitchen({ width: 1280, height: 900 });
-    // The browser lets audio start only from a gesture; turning sound on plays the test chime.
-    await page.getByRole('button', { name: 'Nyalakan suara' }).click();
+    const { context, page } = await openKitchen({ width: 1280, height: 900 }, { muted: true });
+    // Switching sound on is the gesture that lets audio start; it plays the test chime.
+    await page.getByRole('button', { name: 'Nyalakan suara notifikasi' }).click();
     await page.getByRole('button', { name: 'Matikan suara notifikasi' }).waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('bilumo.kitchen.sound')), 'on');
     await page.waitForFunction(() => window.__tones.length >= 4);
     assert.deepEqual(
       await clearTones(page).then((list) => list.map((t) => t.frequency)),
@@ -365,12 +367,16 @@ describe('kitchen screen', { concurrency: false }, () => {
     await ticket(page, live, 2).getByText('Tambahan').first().waitFor({ timeout: LIVE_TIMEOUT });
     await page.waitForFunction(() => window.__tones.length >= 8, null, { timeout: LIVE_TIMEOUT });
     assert.equal(await page.evaluate(() => window.__sameDocument), true);
+
+    await page.getByRole('button', { name: 'Matikan suara notifikasi' }).click();
+    await page.getByRole('button', { name: 'Nyalakan suara notifikasi' }).waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('bilumo.kitchen.sound')), 'off');
     await context.close();
   });
 
   it('warns with a sound and an alert that stays when an order on screen is cancelled', async () => {
-    const { context, page } = await openKitchen({ width: 1280, height: 900 });
-    await page.getByRole('button', { name: 'Nyalakan suara' }).click();
+    const { context, page } = await openKitchen({ width: 1280, height: 900 }, { muted: true });
+    await page.getByRole('button', { name: 'Nyalakan suara notifikasi' }).click();
     await page.waitForFunction(() => window.__tones.length >= 4);
     await clearTones(page);
     await ticket(page, live).waitFor();
