@@ -80,8 +80,8 @@ Result<bool> pin_locked(framework::auth::RateLimiter& rate_limiter, std::int64_t
 
 Result<models::User> check_pin(bilumo::framework::database::Database& database,
                                framework::auth::RateLimiter& rate_limiter,
-                               const models::Device& device, std::int64_t user_id,
-                               std::string_view pin, int password_cost) {
+                               framework::auth::HashingGate& hashing, const models::Device& device,
+                               std::int64_t user_id, std::string_view pin, int password_cost) {
     auto refused = [](std::string_view code) { return Failure::refused("pin", std::string(code)); };
     auto staff = database.read([&](bilumo::framework::database::Connection& connection) {
         return models::terminal_staff(connection, device.business_id, device.outlet_id);
@@ -100,10 +100,17 @@ Result<models::User> check_pin(bilumo::framework::database::Database& database,
     if (!admitted) return admitted.error();
     if (!*admitted) return refused(errors::kPinLocked);
 
-    if (!framework::auth::verify_password_or_spend(pin, member->pin_hash.value_or(""),
-                                                   password_cost)) {
-        return refused(errors::kInvalidPin);
+    auto verified = hashing.run([&] {
+        return framework::auth::verify_password_or_spend(pin, member->pin_hash.value_or(""),
+                                                         password_cost);
+    });
+    if (!verified) {
+        // Turned away unchecked: this attempt does not count against the person.
+        if (auto refunded = rate_limiter.refund(device_key); !refunded) return refunded.error();
+        if (auto refunded = rate_limiter.refund(user_key); !refunded) return refunded.error();
+        return refused(errors::kPinLocked);
     }
+    if (!*verified) return refused(errors::kInvalidPin);
     if (auto cleared = rate_limiter.clear(device_key); !cleared) return cleared.error();
     if (auto cleared = rate_limiter.clear(user_key); !cleared) return cleared.error();
     return *member;

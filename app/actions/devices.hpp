@@ -2,6 +2,7 @@
 
 #include "app/models/device.hpp"
 #include "app/models/user.hpp"
+#include "framework/auth/hashing_gate.hpp"
 #include "framework/auth/rate_limiter.hpp"
 #include "framework/database/database.hpp"
 #include "framework/result.hpp"
@@ -62,9 +63,12 @@ struct PairedDevice {
 // Checks a PIN typed on the device: the user must be among the device's terminal staff, the
 // user's attempts on this device and across devices must not be used up, and the PIN must match.
 // The attempt is counted before the PIN is checked; a right PIN forgets the counts. Refusals on
-// `pin`: INVALID_PIN (not terminal staff, or wrong PIN), PIN_LOCKED.
+// `pin`: INVALID_PIN (not terminal staff, or wrong PIN), PIN_LOCKED. The PIN is hashed inside
+// `hashing`; when that turns the attempt away, its counts are given back and it is refused with
+// PIN_LOCKED.
 [[nodiscard]] Result<models::User> check_pin(bilumo::framework::database::Database& database,
                                              framework::auth::RateLimiter& rate_limiter,
+                                             framework::auth::HashingGate& hashing,
                                              const models::Device& device, std::int64_t user_id,
                                              std::string_view pin, int password_cost);
 

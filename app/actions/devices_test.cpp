@@ -55,7 +55,7 @@ class DevicesTest : public models::store_fixture::StoreTest {
 
     Result<models::User> attempt(const models::Device& device, std::int64_t user,
                                  const std::string& pin) {
-        return check_pin(*database_, limiter_, device, user, pin, kCost);
+        return check_pin(*database_, limiter_, hashing_, device, user, pin, kCost);
     }
 
     static std::string code_of(const Result<models::User>& result) {
@@ -67,6 +67,7 @@ class DevicesTest : public models::store_fixture::StoreTest {
     std::int64_t outlet_a_ = 0;
     std::int64_t outlet_b_ = 0;
     framework::auth::RateLimiter limiter_{*database_};
+    framework::auth::HashingGate hashing_{2, 3};
 };
 
 TEST_F(DevicesTest, OnlyTheDevicesTerminalStaffMaySignInWithTheirPin) {

@@ -36,6 +36,7 @@ struct Application::State {
     services::Services services;
     std::optional<services::UserGuard> guard;
     std::unique_ptr<framework::auth::RateLimiter> rate_limiter;
+    std::unique_ptr<framework::auth::HashingGate> hashing;
     std::shared_ptr<const page::Pages> pages;
     std::unique_ptr<http::Router> router;
     std::unique_ptr<framework::broadcast::Publisher> publisher;
@@ -152,6 +153,9 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
     if (state->services.desktop)
         state->services.desktop->network_interfaces = state->options.network_interfaces;
     state->rate_limiter = std::make_unique<framework::auth::RateLimiter>(*state->database);
+    // Two of the eight request workers may hash and three more wait (as many as one person's
+    // attempts in a window, so none of those is turned away unchecked); the rest always serve.
+    state->hashing = std::make_unique<framework::auth::HashingGate>(2, 3);
 
     // Pages: the template and the unpacked client build's manifest.
     const auto public_folder = state->base_path / "public";
@@ -237,10 +241,10 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
     state->publisher =
         std::make_unique<framework::broadcast::Publisher>(std::move(publisher_options));
 
-    state->context.reset(
-        new services::AppContext{state->options.configuration, state->services, *state->database,
-                                 clock, state->log, *state->guard, *state->rate_limiter,
-                                 *state->router, *state->publisher, state->options.password_cost});
+    state->context.reset(new services::AppContext{
+        state->options.configuration, state->services, *state->database, clock, state->log,
+        *state->guard, *state->rate_limiter, *state->hashing, *state->router, *state->publisher,
+        state->options.password_cost});
     return std::unique_ptr<Application>(new Application(std::move(state)));
 }
 

@@ -7,6 +7,7 @@
 #include "app/support/connect/lan_addresses.hpp"
 #include "framework/auth/guard.hpp"
 #include "framework/broadcast/publisher.hpp"
+#include "framework/auth/hashing_gate.hpp"
 #include "framework/auth/rate_limiter.hpp"
 #include "framework/config/configuration.hpp"
 #include "framework/database/database.hpp"
@@ -51,6 +52,8 @@ struct AppContext {
     framework::log::AppLog& log;
     const UserGuard& guard;
     framework::auth::RateLimiter& rate_limiter;
+    // Where sign-in checks hash: a flood of attempts can never hold every request worker.
+    framework::auth::HashingGate& hashing;
     const framework::http::Router& router;
     framework::broadcast::Publisher& publisher;
     int password_cost;

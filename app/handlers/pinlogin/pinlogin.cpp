@@ -45,8 +45,8 @@ http::Response store(http::Context& context) {
     }
 
     auto user =
-        actions::check_pin(app.database, app.rate_limiter, **device, valid->int64("user_id"),
-                           valid->string("pin"), app.password_cost);
+        actions::check_pin(app.database, app.rate_limiter, app.hashing, **device,
+                           valid->int64("user_id"), valid->string("pin"), app.password_cost);
     if (!user) return bootstrap::answer_failure(context, user.error());
 
     if (auto signed_in = app.guard.login(context, *user, false); !signed_in) {

@@ -95,9 +95,19 @@ http::Response store(http::Context& context) {
     if (!user) return bootstrap::answer_failure(context, user.error());
     // Always one bcrypt computation, so the answer takes as long whether or not the address exists.
     const std::string stored = *user ? (*user)->password_hash : std::string();
-    const bool verified = framework::auth::verify_password_or_spend(valid->string("password"),
-                                                                    stored, app.password_cost);
-    if (!*user || !verified) return refused(errors::kInvalidCredentials);
+    auto verified = app.hashing.run([&] {
+        return framework::auth::verify_password_or_spend(valid->string("password"), stored,
+                                                         app.password_cost);
+    });
+    if (!verified) {
+        // Turned away unchecked (a flood holds the hashing slots): this attempt does not count.
+        for (const auto* counted : {&key, &address_key}) {
+            if (auto refunded = app.rate_limiter.refund(*counted); !refunded)
+                app.log.warning(refunded.error().message());
+        }
+        return refused(errors::kTooManyAttempts);
+    }
+    if (!*user || !*verified) return refused(errors::kInvalidCredentials);
 
     if (auto signed_in = app.guard.login(context, **user, valid->boolean("remember")); !signed_in) {
         return bootstrap::answer_failure(context, signed_in.error());
