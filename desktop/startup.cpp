@@ -243,6 +243,7 @@ class Startup {
         http::ServerOptions server_options;
         server_options.address = options_.bind_address;
         server_options.port = options_.web_port;
+        server_options.confined = app::bootstrap::is_sign_in_attempt;
         server_options.error_sink = [&application](std::string_view line) {
             application.log().error(line);
         };

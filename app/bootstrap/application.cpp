@@ -113,6 +113,13 @@ void share_props(http::Context& context, const std::string& app_name) {
 Application::Application(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Application::~Application() = default;
 
+bool is_sign_in_attempt(const framework::http::Request& request) {
+    if (request.method != "POST") return false;
+    const std::string& path = request.path;
+    return path == "/login" || path == "/pin-login" || path == "/register" ||
+           path.starts_with("/invite/");
+}
+
 Result<std::unique_ptr<Application>> Application::create(ApplicationOptions options) {
     auto state = std::make_unique<State>();
     state->options = std::move(options);

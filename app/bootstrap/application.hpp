@@ -43,6 +43,10 @@ struct ApplicationOptions {
     std::function<support::connect::InterfaceList()> network_interfaces;
 };
 
+// Requests that check a password or PIN (sign-in, PIN sign-in, registration, accepting an
+// invitation): the transport runs them on a pool of their own (ServerOptions::confined).
+[[nodiscard]] bool is_sign_in_attempt(const framework::http::Request& request);
+
 // The server application: database, logs, sessions, sign-in, pages and the route table. Built once
 // at start-up; shared by every request thread.
 class Application {

@@ -149,6 +149,7 @@ struct Server::State {
         : options(std::move(options_in)), handler(std::move(handler_in)),
           io(std::max(1, options.io_threads)),
           workers(static_cast<std::size_t>(std::max(1, options.worker_threads))),
+          confined_workers(static_cast<std::size_t>(std::max(1, options.confined_threads))),
           acceptor(net::make_strand(io)), keep_running(io.get_executor()) {}
 
     void log(std::string_view line) const {
@@ -161,12 +162,14 @@ struct Server::State {
 
     net::awaitable<void> accept_loop();
     void start_connection(tcp::socket socket);
+    bool make_room();
     void run_io();
 
     ServerOptions options;
     Handler handler;
     net::io_context io;
     net::thread_pool workers;
+    net::thread_pool confined_workers;
     tcp::acceptor acceptor;
     std::uint16_t bound_port = 0;
 
@@ -198,6 +201,21 @@ class Server::State::Connection : public std::enable_shared_from_this<Connection
     }
 
     [[nodiscard]] net::any_io_executor executor() { return stream_.get_executor(); }
+
+    // When this connection last heard from its client, while it waits for one (reading a request);
+    // nothing while a handler or a relay has it. Read from the accepting thread.
+    [[nodiscard]] std::optional<std::chrono::steady_clock::rep> waiting_since() const {
+        if (busy_.load() || evicted_.load()) return std::nullopt;
+        return heard_.load();
+    }
+
+    // Closes the connection when it is still only waiting for its client.
+    void evict() {
+        evicted_.store(true);
+        net::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->phase_ == Phase::reading) self->stream_.close();
+        });
+    }
 
     // Called from stop(): an idle connection or a relay closes now, a busy one after its current
     // answer.
@@ -241,6 +259,20 @@ class Server::State::Connection : public std::enable_shared_from_this<Connection
     std::uint16_t peer_port_ = 0;
     Phase phase_ = Phase::reading;
     bool stop_requested_ = false;
+    std::atomic<bool> busy_{false};
+
+  public:
+    std::atomic<bool> evicted_{false}; // closing to make room; no longer counts
+
+  private:
+    std::atomic<std::chrono::steady_clock::rep> heard_{
+        std::chrono::steady_clock::now().time_since_epoch().count()};
+
+    void heard() { heard_.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    void enter(Phase phase) {
+        phase_ = phase;
+        busy_.store(phase != Phase::reading);
+    }
 
     // Set when a handler hands the connection over; see relay().
     std::optional<TunnelBody> tunnel_;
@@ -267,7 +299,7 @@ net::awaitable<void> Server::State::Connection::serve(std::shared_ptr<Connection
 
 net::awaitable<Server::State::Connection::Outcome>
 Server::State::Connection::serve_one(bool first) {
-    phase_ = Phase::reading;
+    enter(Phase::reading);
     if (stop_requested_) co_return Outcome::close;
 
     // Between requests the idle time-out applies; the header time-out starts with the first byte,
@@ -277,6 +309,7 @@ Server::State::Connection::serve_one(bool first) {
         auto [error, received] = co_await stream_.async_read_some(buffer_.prepare(4096), kNoThrow);
         if (error) co_return Outcome::close;
         buffer_.commit(received);
+        heard();
     }
 
     Parser parser;
@@ -285,6 +318,7 @@ Server::State::Connection::serve_one(bool first) {
     stream_.expires_after(server_.options.header_timeout);
     auto [error, received] = co_await bhttp::async_read_header(stream_, buffer_, parser, kNoThrow);
     (void)received;
+    heard();
     if (error) {
         if (stop_requested_ || is_disconnect(error)) co_return Outcome::close;
         if (error == bhttp::error::header_limit) {
@@ -309,7 +343,7 @@ Server::State::Connection::serve_one(bool first) {
         if (!body_read) co_return Outcome::refused;
     }
 
-    phase_ = Phase::handling;
+    enter(Phase::handling);
     const bool head = parser.get().method() == bhttp::verb::head;
     const bool client_keeps = parser.get().keep_alive();
     Request request = to_request(parser);
@@ -332,8 +366,9 @@ Server::State::Connection::serve_one(bool first) {
 }
 
 // Reads the body with the body time-out restarted on every piece, so a large upload over a slow
-// link is fine while a stalled one is not.
+// link is fine while a stalled one is not, and within one deadline for the whole body.
 net::awaitable<bool> Server::State::Connection::read_body(Parser& parser) {
+    const auto deadline = std::chrono::steady_clock::now() + server_.options.body_deadline;
     const auto expect = parser.get()[bhttp::field::expect];
     if (parser.get().version() == 11 && equals_ignoring_case(expect, "100-continue")) {
         stream_.expires_after(server_.options.write_timeout);
@@ -343,11 +378,16 @@ net::awaitable<bool> Server::State::Connection::read_body(Parser& parser) {
         if (error) co_return false;
     }
     while (!parser.is_done()) {
-        stream_.expires_after(server_.options.body_timeout);
+        stream_.expires_at(std::min(
+            deadline, std::chrono::steady_clock::now() +
+                          std::chrono::steady_clock::duration(server_.options.body_timeout)));
         auto [error, received] =
             co_await bhttp::async_read_some(stream_, buffer_, parser, kNoThrow);
         (void)received;
-        if (!error) continue;
+        if (!error) {
+            heard();
+            continue;
+        }
         if (stop_requested_ || is_disconnect(error)) {
             stream_.close();
         } else if (error == bhttp::error::body_limit) {
@@ -400,7 +440,8 @@ net::awaitable<Response> Server::State::Connection::run_handler(Request request)
         [this, &request](auto completion) {
             auto work = net::make_work_guard(
                 net::get_associated_executor(completion, stream_.get_executor()));
-            net::post(server_.workers,
+            const bool confined = server_.options.confined && server_.options.confined(request);
+            net::post(confined ? server_.confined_workers : server_.workers,
                       [this, request = std::move(request), completion = std::move(completion),
                        work = std::move(work)]() mutable {
                           auto response = call_handler(request);
@@ -523,7 +564,7 @@ net::awaitable<void> Server::State::Connection::relay(TunnelBody tunnel, unsigne
         co_return;
     }
     if (stop_requested_) co_return;
-    phase_ = Phase::relaying;
+    enter(Phase::relaying);
     upstream_.emplace(stream_.get_executor());
     drain_.emplace(stream_.get_executor());
 
@@ -637,12 +678,36 @@ net::awaitable<void> Server::State::accept_loop() {
     }
 }
 
+// Called with the mutex held. Under the cap there is room; at the cap the connection that has
+// waited longest for its client is closed to make room (so descriptors cannot run out under a
+// flood of silent or trickling clients); false when none is waiting.
+bool Server::State::make_room() {
+    std::size_t open = 0;
+    std::shared_ptr<Connection> longest;
+    std::chrono::steady_clock::rep longest_since = 0;
+    for (auto& [id, weak] : connections) {
+        auto connection = weak.lock();
+        if (!connection || connection->evicted_.load()) continue;
+        ++open;
+        if (auto since = connection->waiting_since();
+            since && (!longest || *since < longest_since)) {
+            longest = connection;
+            longest_since = *since;
+        }
+    }
+    if (open < std::max<std::size_t>(1, options.max_connections)) return true;
+    if (!longest) return false;
+    longest->evict();
+    return true;
+}
+
 void Server::State::start_connection(tcp::socket socket) {
     auto connection = std::make_shared<Connection>(*this, std::move(socket));
     std::uint64_t id = 0;
     {
         std::lock_guard lock(mutex);
-        if (stopping) return; // the socket closes with the connection
+        if (stopping) return;     // the socket closes with the connection
+        if (!make_room()) return; // every connection is busy: this one closes at once
         id = next_connection++;
         connections.emplace(id, connection);
     }

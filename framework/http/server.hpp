@@ -27,6 +27,11 @@ struct ServerOptions {
     std::uint16_t port = 0; // 0 picks a free port; read it back with Server::port()
     int io_threads = 2;
     int worker_threads = 8; // handlers running at once; further requests wait their turn
+    // Requests for which `confined` answers true (sign-in attempts, which hash passwords) run on a
+    // pool of their own with `confined_threads`, so a flood of them waits there and never holds
+    // the workers that serve everything else.
+    std::function<bool(const Request&)> confined;
+    int confined_threads = 2;
 
     // From the accept (or, on a kept-alive connection, the first byte) to the end of the headers.
     std::chrono::milliseconds header_timeout{10'000};
@@ -36,11 +41,19 @@ struct ServerOptions {
     // answer; both restart with every piece, so big uploads and downloads over slow links pass.
     std::chrono::milliseconds body_timeout{30'000};
     std::chrono::milliseconds write_timeout{30'000};
+    // The whole body must have arrived this long after its headers, however it trickles in: a
+    // client sending a byte now and then cannot hold a connection for ever. 50 MB fit at 420 KB/s.
+    std::chrono::milliseconds body_deadline{120'000};
     // A relayed connection (see TunnelBody) has no time-out of its own: it lasts as long as both
     // sides keep it. Reaching the target may take this long before the client is answered 502;
     // once one side has finished sending, the other must go on within idle_timeout or the relay
     // ends, so a client that vanished cannot hold it open.
     std::chrono::milliseconds relay_connect_timeout{5'000};
+
+    // Open connections at most. A new one beyond it closes the connection that has waited longest
+    // for its client (idle between requests, or slow to send one); when every connection is busy
+    // with a handler or a relay, the new one is closed instead.
+    std::size_t max_connections = 512;
 
     // Larger headers are answered 431; larger bodies 413, and then the connection closes.
     std::uint32_t max_header_bytes = 32 * 1024;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -380,6 +381,39 @@ TEST(ServerTest, SilentClientsAreDropped) {
         EXPECT_TRUE(rest.closed);
         EXPECT_EQ(rest.data, "");
     }
+}
+
+// A body has one deadline from its headers on, however it trickles in; the silence time-out alone
+// would let a client that sends a byte now and then hold the connection for ever.
+TEST(ServerTest, ABodyMustArriveWithinItsDeadline) {
+    ServerOptions options;
+    options.body_timeout = 30s;
+    options.body_deadline = 200ms;
+    RunningServer server(echo_path, options);
+    RawConnection connection(server.port(), 5s);
+    connection.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nab");
+    const auto rest = connection.read_until_close();
+    EXPECT_TRUE(rest.closed);
+}
+
+// At the cap a new connection closes the one that has waited longest for its client, so silent
+// or trickling clients cannot use up the descriptors; the others go on as before.
+TEST(ServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
+    ServerOptions options;
+    options.max_connections = 3;
+    RunningServer server(echo_path, options);
+    std::vector<std::unique_ptr<RawConnection>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<RawConnection>(server.port(), 5s));
+        open.back()->send("GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_EQ(RawConnection::status_of(open.back()->read_response()), 200);
+    }
+    RawConnection newcomer(server.port(), 5s);
+    newcomer.send("GET /up HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(RawConnection::status_of(newcomer.read_response()), 200);
+    EXPECT_TRUE(open[0]->read_until_close().closed);
+    open[1]->send("GET /again HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(RawConnection::status_of(open[1]->read_response()), 200);
 }
 
 TEST(ServerTest, ExpectContinueGetsAnInterimAnswer) {

@@ -80,6 +80,7 @@ TestApp::TestApp(TestAppOptions options)
     http::ServerOptions server_options;
     server_options.address = "127.0.0.1";
     server_options.port = 0;
+    server_options.confined = app::bootstrap::is_sign_in_attempt;
     server_options.error_sink = [this](std::string_view line) {
         if (application_) application_->log().error(line);
     };
