@@ -31,10 +31,10 @@ describe('cash keypad', () => {
     [5, 'back', null],
     [null, 'back', null],
     [null, '0', 0],
-    // The money input's largest value; a further digit is ignored rather than wrapping.
+    // Capped at the money input's largest value, as typing is.
     [999_999_999, '9', 9_999_999_999],
     [9_999_999_999, '0', 9_999_999_999],
-    [99_999_999, '000', 99_999_999],
+    [99_999_999, '000', 9_999_999_999],
   ] as const)('%s then %s gives %s', (current, key, expected) => {
     expect(pressKeypad(current, key)).toBe(expected);
   });

@@ -57,9 +57,7 @@ export function quickCashAmounts(due: number): number[] {
   return [...candidates].sort((a, b) => a - b).slice(0, 4);
 }
 
-export type KeypadKey = 'digit' | '000' | 'back';
-
-/** The cash received after a keypad press; it never grows past what the money input accepts. */
+/** The cash received after a keypad press, capped like the money input at 9,999,999,999. */
 export function pressKeypad(current: number | null, key: string): number | null {
   const digits = current === null ? '' : String(current);
   let next: string;
@@ -67,8 +65,7 @@ export function pressKeypad(current: number | null, key: string): number | null 
   else if (key === '000' || /^\d$/.test(key)) next = digits + key;
   else return current;
   if (next === '') return null;
-  const value = Number(next);
-  return value > MONEY_INPUT_MAX ? current : value;
+  return Math.min(Number(next), MONEY_INPUT_MAX);
 }
 
 export type PaymentChoice = {
