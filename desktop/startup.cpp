@@ -182,6 +182,7 @@ class Startup {
             (*application)->migrate([this](std::string_view line) { log_.file_only(line); });
         if (!migrated)
             return Failure::internal("setting up the database: " + migrated.error().message());
+        (*application)->start_print_queue();
 
         // 12. Background tasks share the run context; each stops when it is cancelled.
         std::vector<std::jthread> tasks;

@@ -7,7 +7,7 @@ fail() { echo "check: $*" >&2; status=1; }
 
 # Beast and Asio stay in the few transport units, so the rest of the build stays fast.
 beast_users=$(grep -rlE '#include <boost/(beast|asio)' framework app desktop --include='*.hpp' --include='*.cpp' \
-  | grep -vE '^framework/(http|broadcast)/[a-z_]*(server|client|transport|proxy)[a-z_]*\.cpp$' || true)
+  | grep -vE '^framework/(http|broadcast|net)/[a-z_]*(server|client|transport|proxy)[a-z_]*\.cpp$' || true)
 [[ -z "$beast_users" ]] || fail "Beast/Asio included outside the transport units: $beast_users"
 
 # Pure computations include nothing from storage or HTTP.

@@ -41,6 +41,8 @@ struct Application::State {
     std::unique_ptr<http::Router> router;
     std::unique_ptr<framework::broadcast::Publisher> publisher;
     std::unique_ptr<services::AppContext> context;
+    // Last, so it stops before the database and the publisher it uses go away.
+    std::unique_ptr<services::PrintQueue> print_queue;
 };
 
 namespace {
@@ -307,6 +309,13 @@ bilumo::framework::database::Database& Application::database() {
 }
 framework::broadcast::Publisher& Application::publisher() {
     return *state_->publisher;
+}
+
+void Application::start_print_queue(services::PrintQueueOptions options) {
+    if (state_->print_queue) return;
+    state_->print_queue = std::make_unique<services::PrintQueue>(
+        *state_->database, *state_->publisher, *state_->options.clock, state_->log,
+        std::move(options));
 }
 
 framework::log::AppLog& Application::log() {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services/print_queue.hpp"
 #include "app/support/connect/lan_addresses.hpp"
 #include "framework/broadcast/publisher.hpp"
 #include "framework/config/configuration.hpp"
@@ -60,6 +61,10 @@ class Application {
 
     // Applies every pending schema migration; `console` receives the run's output lines.
     [[nodiscard]] Result<void> migrate(const bilumo::framework::database::MigrationOutput& console);
+
+    // Starts sending queued print jobs to network printers, once the schema is up to date. The
+    // desktop program does; the console and most tests do not, so they never print.
+    void start_print_queue(services::PrintQueueOptions options = {});
 
     // Answers one request. Runs on a worker thread; never throws.
     [[nodiscard]] framework::http::Response handle(framework::http::Request& request);

@@ -5,6 +5,7 @@
 #include "app/models/device_store.hpp"
 #include "app/models/menu_counts_store.hpp"
 #include "app/models/outlet_store.hpp"
+#include "app/models/printer_store.hpp"
 #include "app/models/roles.hpp"
 #include "app/services/app_context.hpp"
 #include "app/support/connect/lan_addresses.hpp"
@@ -150,6 +151,18 @@ http::Response workspace(http::Context& context, const http::Next& next) {
         page::Prop(shared.device ? boost::json::value(models::to_json(*shared.device)) : nullptr));
     page::share(context, "desktop",
                 page::Prop(boost::json::value(app.services.desktop.has_value())));
+    // The outlet's network printers, for the print dialogs and their settings.
+    page::share(context, "printers",
+                page::Prop([&app, outlet_id = shared.outlet.id]() -> Result<boost::json::value> {
+                    auto printers =
+                        app.database.read([&](bilumo::framework::database::Connection& connection) {
+                            return models::printers_of(connection, outlet_id);
+                        });
+                    if (!printers) return printers.error();
+                    boost::json::array list;
+                    for (const auto& printer : *printers) list.push_back(models::to_json(printer));
+                    return boost::json::value(std::move(list));
+                }));
     // Receipt links made in the desktop window must open on a customer's phone.
     page::share(context, "lan_url", page::Prop([&app, &context]() -> Result<boost::json::value> {
                     const auto& desktop = app.services.desktop;

@@ -5,6 +5,7 @@
 #include "app/handlers/home/home.hpp"
 #include "app/handlers/locales/locales.hpp"
 #include "app/handlers/ordersources/ordersources.hpp"
+#include "app/handlers/printers/printers.hpp"
 #include "app/handlers/registrations/registrations.hpp"
 #include "app/handlers/sessions/sessions.hpp"
 #include "app/handlers/settings/settings.hpp"
@@ -79,6 +80,12 @@ std::unique_ptr<http::Router> build(Stacks stacks) {
                 w.post("/settings/sources", h::ordersources::store);
                 w.put("/settings/sources/{source}", h::ordersources::update);
                 w.delete_("/settings/sources/{source}", h::ordersources::destroy);
+                w.post("/settings/printers", h::printers::store);
+                w.put("/settings/printers/{printer}", h::printers::update);
+                w.delete_("/settings/printers/{printer}", h::printers::destroy);
+                w.post("/print-jobs", h::printers::store_job);
+                w.get("/print-jobs/{job}", h::printers::show_job);
+                w.post("/print-jobs/{job}/retry", h::printers::retry_job);
                 w.group({middleware::menu_tabs}, [&w](http::Group& tabs) {
                     category_routes(w, tabs);
                     item_routes(w, tabs);

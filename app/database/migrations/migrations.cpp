@@ -33,6 +33,8 @@ const std::vector<Migration>& all() {
         add_first_order_number_to_outlets_table(),
         add_checker_enabled_to_outlets_table(),
         create_idempotency_keys_table(),
+        create_printers_table(),
+        create_print_jobs_table(),
     };
     return list;
 }

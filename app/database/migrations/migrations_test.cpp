@@ -285,6 +285,19 @@ std::map<std::string, TableSpec> expected_schema() {
                                    text("fingerprint"), text("outcome"), text("created_at")},
                                   {index({"created_at"})},
                                   {{"business_id", "businesses", "CASCADE"}}};
+    tables["printers"] = {
+        with_timestamps({id(), integer("outlet_id"), text("name"), text("host"),
+                         integer("port", true, "9100"), integer("paper", true, "58"),
+                         text("role", true, "'both'"), integer("is_enabled", true, "1")}),
+        {fk_index("outlet_id")},
+        {{"outlet_id", "outlets", "CASCADE"}}};
+    tables["print_jobs"] = {
+        with_timestamps({id(), integer("outlet_id"), integer("printer_id"), text("status"),
+                         text("data"), integer("attempts", true, "0"),
+                         text("next_attempt_at", kNull), text("error", kNull),
+                         text("created_by_name"), text("printed_at", kNull)}),
+        {fk_index("outlet_id"), fk_index("printer_id"), index({"status", "next_attempt_at"})},
+        {{"outlet_id", "outlets", "CASCADE"}, {"printer_id", "printers", "CASCADE"}}};
     return tables;
 }
 
@@ -316,6 +329,8 @@ const std::vector<std::string> kMigrationNames = {
     "2026_12_11_235500_add_first_order_number_to_outlets_table",
     "2026_12_14_130000_add_checker_enabled_to_outlets_table",
     "2027_01_04_210000_create_idempotency_keys_table",
+    "2027_01_04_210100_create_printers_table",
+    "2027_01_04_210101_create_print_jobs_table",
 };
 
 // ------------------------------------------------------------------------------ inspection

@@ -36,5 +36,7 @@ Migration add_receipt_and_numbering_options_to_outlets_table(); // 24
 Migration add_first_order_number_to_outlets_table();            // 25
 Migration add_checker_enabled_to_outlets_table();               // 26
 Migration create_idempotency_keys_table();                      // 27
+Migration create_printers_table();                              // 28
+Migration create_print_jobs_table();                            // 29
 
 } // namespace bilumo::app::database::migrations

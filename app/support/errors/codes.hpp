@@ -85,6 +85,10 @@ inline constexpr std::string_view kLastSource = "LAST_SOURCE";
 inline constexpr std::string_view kNotFound = "NOT_FOUND";
 // A resent request whose key the first request used with another body.
 inline constexpr std::string_view kIdempotencyKeyReused = "IDEMPOTENCY_KEY_REUSED";
+inline constexpr std::string_view kPrinterHostInvalid = "PRINTER_HOST_INVALID";
+inline constexpr std::string_view kPrinterPortInvalid = "PRINTER_PORT_INVALID";
+inline constexpr std::string_view kPrinterNotAvailable = "PRINTER_NOT_AVAILABLE";
+inline constexpr std::string_view kPrintJobTooLarge = "PRINT_JOB_TOO_LARGE";
 
 // Codes the client shows as they are, having no text for them.
 inline constexpr std::string_view kAmountTooLarge = "AMOUNT_TOO_LARGE";
@@ -95,7 +99,7 @@ inline constexpr std::string_view kReferenceTooLong = "REFERENCE_TOO_LONG";
 inline constexpr std::string_view kPhotoNotFound = "PHOTO_NOT_FOUND";
 
 // Every code that has a client text, for the check that none is missing a translation.
-inline constexpr std::array<std::string_view, 74> kCodesWithText = {
+inline constexpr std::array<std::string_view, 78> kCodesWithText = {
     kInvalidCredentials,
     kTooManyAttempts,
     kInvalidEmail,
@@ -170,6 +174,10 @@ inline constexpr std::array<std::string_view, 74> kCodesWithText = {
     kLastSource,
     kNotFound,
     kIdempotencyKeyReused,
+    kPrinterHostInvalid,
+    kPrinterPortInvalid,
+    kPrinterNotAvailable,
+    kPrintJobTooLarge,
 };
 
 // Codes shown raw on purpose.
