@@ -169,6 +169,10 @@ TEST_F(BusinessSettingsTest, ALogoThatIsMissingNotAnImageOrTooLargeIsRefused) {
         {"no file chosen", "", "", "INVALID_PHOTO"},
         {"a pdf named png", "logo.png", "%PDF-1.4\n" + std::string(100, 'x'), "INVALID_PHOTO"},
         {"one byte over the limit", "big.jpg", at_limit + "x", "PHOTO_TOO_LARGE"},
+        // A phone camera's photo, past what the body reader keeps of one file: still the field's
+        // error, not an error page that loses the form.
+        {"a 30 MiB phone photo", "camera.jpg", kJpeg + std::string(30 * 1024 * 1024, 'x'),
+         "PHOTO_TOO_LARGE"},
     };
     for (const auto& c : cases) {
         shop_.owner().visit("/settings/business");

@@ -348,6 +348,8 @@ TEST_F(MenuItemsTest, ValidationRefusesEachRuleWithItsCode) {
         {"pdf named jpg", photo("kopi.jpg", pdf), "photo", "INVALID_PHOTO"},
         {"photo at the limit", photo("big.jpg", big_jpeg), nullptr, nullptr},
         {"photo over the limit", photo("big.jpg", big_jpeg + "x"), "photo", "PHOTO_TOO_LARGE"},
+        {"a 15 MiB phone photo", photo("camera.jpg", kJpeg + std::string(15 << 20, 'x')), "photo",
+         "PHOTO_TOO_LARGE"},
     };
     owner_.visit("/menu/items/create");
     std::int64_t accepted = 0;

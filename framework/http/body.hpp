@@ -29,8 +29,15 @@ struct UploadedFile {
     std::string field;        // the part's name as sent: "photo", "items[0][image]"
     std::string file_name;    // the part's filename parameter
     std::string content_type; // the part's Content-Type; empty when it had none
+    // The content; for a file over BodyLimits::max_file_bytes only its first kOversizedPrefix
+    // bytes (enough to tell its type), the rest discarded.
     std::string bytes;
+    std::size_t size = 0; // the content's size as sent
+    [[nodiscard]] bool oversized() const { return size > bytes.size(); }
 };
+
+// What is kept of a file over the limit.
+inline constexpr std::size_t kOversizedPrefix = 4096;
 
 // The input fields of a body, nested by the bracket rules of form_insert, and the uploads beside
 // them (an upload is never also a field).
@@ -43,10 +50,13 @@ struct Input {
 };
 
 struct BodyLimits {
-    std::size_t max_parts = 200;                    // multipart parts, fields and files
-    std::size_t max_file_bytes = 10 * 1024 * 1024;  // one uploaded file
-    std::size_t max_total_bytes = 25 * 1024 * 1024; // the whole body
-    std::size_t max_depth = 32;                     // brackets in one field name
+    std::size_t max_parts = 200; // multipart parts, fields and files
+    // One uploaded file; a larger one is kept as an oversized file (its prefix and size), so the
+    // handler can answer a field error rather than the whole form failing.
+    std::size_t max_file_bytes = 10 * 1024 * 1024;
+    // The whole body: the largest phone photos, with the form around them.
+    std::size_t max_total_bytes = 50 * 1024 * 1024;
+    std::size_t max_depth = 32; // brackets in one field name
 };
 
 // Puts one form value under its bracketed name, as browsers and the page client send them:

@@ -130,12 +130,12 @@ Result<Input> parse_multipart(std::string_view body, std::string_view boundary,
             continue;
         }
         if (headers->file_name->empty() && content.empty()) continue; // an empty file input
-        if (content.size() > limits.max_file_bytes) {
-            return too_large("file \"" + *headers->file_name + "\" of " +
-                             std::to_string(content.size()) + " bytes");
-        }
+        const auto kept = content.size() > limits.max_file_bytes
+                              ? content.substr(0, std::min(kOversizedPrefix, content.size()))
+                              : content;
         input.files.push_back(UploadedFile{std::move(headers->name), std::move(*headers->file_name),
-                                           std::move(headers->content_type), std::string(content)});
+                                           std::move(headers->content_type), std::string(kept),
+                                           content.size()});
     }
 }
 

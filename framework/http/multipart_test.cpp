@@ -131,6 +131,26 @@ TEST(MultipartTest, RefusesMalformedBodies) {
     }
 }
 
+// A file over the limit keeps only its first bytes (enough to tell its type) and its size; the
+// fields around it arrive as usual.
+TEST(MultipartTest, AnOversizedFileKeepsItsPrefixAndSize) {
+    BodyLimits limits;
+    limits.max_file_bytes = 5000;
+    const std::string big = "\x89PNG" + std::string(9000, 'z');
+    const auto input =
+        parse_multipart(field("name", "Es Teh") + file("photo", "a.png", "image/png", big) +
+                            field("x", "1") + kClose,
+                        kBoundary, limits);
+    ASSERT_TRUE(input) << input.error().message();
+    const auto* photo = input->file("photo");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->oversized());
+    EXPECT_EQ(photo->size, big.size());
+    EXPECT_EQ(photo->bytes, big.substr(0, kOversizedPrefix));
+    EXPECT_EQ(input->fields.at("name").as_string(), "Es Teh");
+    EXPECT_EQ(input->fields.at("x").as_string(), "1");
+}
+
 TEST(MultipartTest, EnforcesLimits) {
     BodyLimits limits;
     limits.max_parts = 3;
@@ -145,7 +165,8 @@ TEST(MultipartTest, EnforcesLimits) {
     const Case cases[] = {
         {"a file of exactly the limit", file("f", "a.bin", "x/y", std::string(10, 'z')) + kClose,
          true},
-        {"a file one byte over", file("f", "a.bin", "x/y", std::string(11, 'z')) + kClose, false},
+        // Kept as an oversized file, so the handler can refuse that field alone.
+        {"a file one byte over", file("f", "a.bin", "x/y", std::string(11, 'z')) + kClose, true},
         {"a field may be longer than a file", field("a", std::string(50, 'z')) + kClose, true},
         {"exactly the part count", field("a", "1") + field("b", "2") + field("c", "3") + kClose,
          true},

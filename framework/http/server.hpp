@@ -57,7 +57,7 @@ struct ServerOptions {
 
     // Larger headers are answered 431; larger bodies 413, and then the connection closes.
     std::uint32_t max_header_bytes = 32 * 1024;
-    std::uint64_t max_body_bytes = 25 * 1024 * 1024;
+    std::uint64_t max_body_bytes = 50 * 1024 * 1024;
 
     ErrorSink error_sink; // empty: lines go to stderr
 };

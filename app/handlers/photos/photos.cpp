@@ -8,6 +8,8 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+
 namespace bilumo::app::handlers::photos {
 
 namespace http = framework::http;
@@ -49,7 +51,7 @@ http::Response show(http::Context& context) {
 Result<actions::PhotoUpload> checked_image(const http::UploadedFile& file) {
     auto type = storage::detect_image_type(file.bytes);
     if (!type) return Failure::refused({}, std::string(support::errors::kInvalidPhoto));
-    if (file.bytes.size() > kMaxImageBytes) {
+    if (file.oversized() || std::max(file.size, file.bytes.size()) > kMaxImageBytes) {
         return Failure::refused({}, std::string(support::errors::kPhotoTooLarge));
     }
     return actions::PhotoUpload{std::string(type->extension), file.bytes};
