@@ -1,9 +1,13 @@
 // The shell around the screens in a real browser against the real server: PIN sign-in on a shared
 // terminal, invitations, Back after signing out, a lost connection and an expired session.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { after, before, describe, it } from 'node:test';
 import {
   addStaff,
+  base,
+  dataDir,
   hasTitle,
   launchBrowser,
   newPage,
@@ -32,6 +36,42 @@ after(async () => {
   await restartedServer?.stop();
 });
 
+const serverAnswers = () =>
+  fetch(`${base}/up`).then(
+    (response) => response.ok,
+    () => false,
+  );
+
+async function until(condition, what, timeout = 30_000) {
+  const end = Date.now() + timeout;
+  while (!(await condition())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+/** Stops the server the test script started, by its process id. */
+async function stopServer() {
+  process.kill(Number(process.env.BILUMO_E2E_SERVER_PID), 'SIGTERM');
+  await until(async () => !(await serverAnswers()), 'the server to stop');
+}
+
+/** The same binary on the same data folder again; stopped when this file ends. */
+async function startServer() {
+  const child = spawn(process.env.BILUMO_E2E_BIN, [], {
+    env: { ...process.env, BILUMO_HEADLESS: '1', BILUMO_DATA_DIR: dataDir },
+    stdio: 'ignore',
+  });
+  const exited = once(child, 'exit');
+  await until(serverAnswers, 'the server to start again');
+  return {
+    stop: async () => {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
 const outletId = () => Number(sql(`SELECT min(id) FROM outlets;`));
 const userId = (name) => Number(sql(`SELECT id FROM users WHERE name = ${quote(name)};`));
 
@@ -49,9 +89,15 @@ async function addMember(fields) {
 
 /** Waits until the browser shows a signed-in screen of this person (whichever screen it is). */
 async function signedInAs(page, name) {
-  await page.getByTestId('user-menu').first().waitFor();
-  const shown = await page.evaluate(() => window.history.state?.page?.props?.auth?.user?.name);
-  assert.equal(shown, name);
+  await page.waitForFunction(
+    (expected) => window.history.state?.page?.props?.auth?.user?.name === expected,
+    name,
+    { timeout: 20_000 },
+  );
+  await page
+    .locator('[data-testid="sidebar"]:visible, [data-testid="bottombar"]:visible')
+    .first()
+    .waitFor();
 }
 
 /** Nothing of a signed-in screen, in the page or in the document behind it. */
@@ -231,5 +277,170 @@ describe('home without navigation', () => {
     await page.getByRole('button', { name: 'Keluar' }).click();
     await page.getByRole('heading', { name: 'Masuk ke Bilumo' }).waitFor();
     await context.close();
+  });
+});
+
+describe('signing out and expired sessions', { concurrency: false }, () => {
+  it('never shows the previous screens on Back after signing out', async () => {
+    const { context, page } = await newPage(browser);
+    await signIn(page, owner.email);
+    await signedInAs(page, owner.name);
+    await page.locator('[data-testid="sidebar"] [data-nav="orders"]').click();
+    await page.waitForURL('**/orders');
+    await page.locator('[data-testid="sidebar"] [data-nav="menu"]').click();
+    await page.waitForURL('**/menu**');
+    await page.getByTestId('user-menu').click();
+    await page.getByRole('menuitem', { name: 'Keluar' }).click();
+    await page.getByRole('heading', { name: 'Masuk ke Bilumo' }).waitFor();
+    for (let step = 0; step < 2; step += 1) {
+      await backToSignIn(page);
+      await page.getByRole('heading', { name: 'Masuk ke Bilumo' }).waitFor();
+      await showsNoSignedInScreen(page, [owner.name, owner.business, owner.email]);
+    }
+    await context.close();
+  });
+
+  it('signs in although the cookies were cleared meanwhile, without an error page', async () => {
+    const { context, page } = await newPage(browser);
+    await page.goto('/login');
+    await page.getByLabel('Email', { exact: true }).fill(owner.email);
+    await page.locator('input[name="password"]').fill(owner.password);
+    // What a night on a tablet does: the session and its token are gone.
+    await context.clearCookies();
+    const refused = page.waitForResponse((response) => response.status() === 419);
+    await page.getByRole('button', { name: 'Masuk', exact: true }).click();
+    await refused;
+    await page.waitForURL('**/pos');
+    await signedInAs(page, owner.name);
+    await context.close();
+  });
+
+  it('keeps a form that met an expired session and asks to try again', async () => {
+    const { context, page } = await newPage(browser);
+    await signIn(page, owner.email);
+    await signedInAs(page, owner.name);
+    await page.getByTestId('user-menu').click();
+    await context.clearCookies();
+    // Not repeated by itself: the user decides whether to send it again.
+    await page.getByRole('menuitemradio', { name: 'English' }).click();
+    await page
+      .getByRole('alert')
+      .getByText('Sesi Anda sudah berakhir dan telah diperbarui. Silakan coba lagi.')
+      .waitFor();
+    assert.equal(await page.getByRole('heading', { name: /Terjadi kesalahan/ }).count(), 0);
+    assert.equal(await page.getByTestId('user-menu').count(), 1, 'the screen stayed');
+    await context.close();
+  });
+});
+
+describe('frame accessibility', { concurrency: false }, () => {
+  it('shows collapsed labels unclipped, closes the innermost layer first and returns focus', async () => {
+    const { context, page } = await newPage(browser, { width: 1024, height: 700 });
+    await signIn(page, owner.email);
+    await signedInAs(page, owner.name);
+    const entry = page.locator('[data-testid="sidebar"] [data-nav="reports"]');
+    await entry.hover();
+    const tooltip = page.getByTestId('nav-tooltip');
+    await tooltip.getByText('Laporan').waitFor();
+    const box = await tooltip.boundingBox();
+    const sidebar = await page.getByTestId('sidebar').boundingBox();
+    assert.ok(
+      box && sidebar && box.x >= sidebar.x + sidebar.width - 1,
+      `beside the bar, not in it: ${JSON.stringify({ box, sidebar })}`,
+    );
+    // The label lets clicks through, so it is asked for as if it took them.
+    assert.equal(
+      await tooltip.evaluate((label) => {
+        const { left, top, width, height } = label.getBoundingClientRect();
+        label.style.pointerEvents = 'auto';
+        const found = document.elementFromPoint(left + width - 2, top + height / 2);
+        label.style.pointerEvents = '';
+        return found === label;
+      }),
+      true,
+      'nothing covers or cuts it',
+    );
+
+    // Below 1280 px the bar opens over the screen; Escape in its menu closes the menu only.
+    await page.getByTestId('sidebar-toggle').click();
+    assert.equal(await page.getByTestId('sidebar').getAttribute('data-expanded'), 'true');
+    await page.getByTestId('user-menu').click();
+    await page.getByRole('menu').waitFor();
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByRole('menu').count(), 0);
+    assert.equal(await page.getByTestId('sidebar').getAttribute('data-expanded'), 'true');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByTestId('sidebar').getAttribute('data-expanded'), 'false');
+
+    // After choosing an item, focus is back on the menu's button.
+    await page.getByTestId('user-menu').click();
+    await page.getByRole('menuitemradio', { name: 'Gelap' }).click();
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset.testid), 'user-menu');
+    await page.getByTestId('user-menu').click();
+    await page.getByRole('menuitemradio', { name: 'Terang' }).click();
+    await context.close();
+  });
+
+  it('shows the sign-out of the More sheet in red on a phone', async () => {
+    const { context, page } = await newPage(browser, { width: 390, height: 844 });
+    await signIn(page, owner.email);
+    await signedInAs(page, owner.name);
+    await page.getByTestId('more').click();
+    const signOut = page.getByRole('dialog').getByRole('button', { name: 'Keluar' });
+    // The danger red, not the outline button's own text colour that it overrides.
+    const [color, red] = await signOut.evaluate((button) => {
+      const probe = document.createElement('span');
+      probe.className = 'text-red-600';
+      document.body.append(probe);
+      const colors = [getComputedStyle(button).color, getComputedStyle(probe).color];
+      probe.remove();
+      return colors;
+    });
+    assert.equal(color, red);
+    await context.close();
+  });
+});
+
+// Last in this file: the server is stopped and started again.
+describe('a lost connection', () => {
+  it('says so, keeps what was typed, and recovers when the server is back', async () => {
+    const worker = await newPage(browser);
+    await signIn(worker.page, owner.email);
+    await signedInAs(worker.page, owner.name);
+    const guest = await newPage(browser, { width: 390, height: 844 });
+    await guest.page.goto('/login');
+    await guest.page.getByLabel('Email', { exact: true }).fill(owner.email);
+    await guest.page.locator('input[name="password"]').fill(owner.password);
+
+    await stopServer();
+    await worker.page.getByTestId('live-offline').getByText('Offline · menyambung ulang…').waitFor({
+      timeout: 30_000,
+    });
+
+    const submit = guest.page.getByRole('button', { name: 'Masuk', exact: true });
+    await submit.click();
+    await guest.page
+      .getByRole('alert')
+      .getByText('Tidak dapat terhubung ke Bilumo. Periksa koneksi, lalu coba lagi.')
+      .waitFor();
+    assert.equal(await guest.page.locator('input[name="email"]').inputValue(), owner.email);
+    assert.equal(await guest.page.locator('input[name="password"]').inputValue(), owner.password);
+    await until(() => submit.isEnabled(), 'the button to be usable again', 20_000);
+
+    // A visit that cannot reach the server keeps the screen it started from.
+    const before = worker.page.url();
+    await worker.page.locator('[data-testid="sidebar"] [data-nav="orders"]').click();
+    await worker.page
+      .getByRole('alert')
+      .getByText(/Tidak dapat terhubung ke Bilumo/)
+      .waitFor();
+    assert.equal(worker.page.url(), before);
+
+    restartedServer = await startServer();
+    await worker.page.getByTestId('live-offline').waitFor({ state: 'detached', timeout: 60_000 });
+    await submit.click();
+    await guest.page.waitForURL('**/pos');
+    await worker.context.close();
+    await guest.context.close();
   });
 });

@@ -54,7 +54,11 @@ async function showUnbuiltScreensAsHome(context) {
         await route.fulfill({ response, body: rewritten });
       } catch (error) {
         // A test that closes its browser while a request is under way ends that request.
-        if (!/disposed|closed/i.test(String(error))) throw error;
+        if (/disposed|closed/i.test(String(error))) return;
+        // A server that is down (stopped by the test) fails the request as it would unrouted.
+        if (/ECONNREFUSED|ECONNRESET|socket hang up/i.test(String(error)))
+          return route.abort('connectionrefused').catch(() => {});
+        throw error;
       }
     },
   );

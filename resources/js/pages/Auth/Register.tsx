@@ -15,7 +15,8 @@ export default function Register() {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (form.processing) return;
-    form.post('/register', { onFinish: () => form.reset('password') });
+    // The password goes once the server answered; without a connection nothing was tried.
+    form.post('/register', { onError: () => form.reset('password') });
   };
 
   const text = (field: keyof Fields) => ({
