@@ -9,19 +9,21 @@ void Lifetime::heartbeat() {
     auto now = clock_.now();
     std::lock_guard lock(mutex_);
     seen_ = now;
+    closed_last_ = false;
 }
 
 void Lifetime::closing() {
     auto now = clock_.now();
     std::lock_guard lock(mutex_);
     closed_ = now;
+    closed_last_ = true;
 }
 
 bool Lifetime::over(time::TimePoint now) const {
     std::lock_guard lock(mutex_);
     const time::TimePoint zero{};
     if (seen_ == zero) return now - started_ > kFirstHeartbeatLimit;
-    if (closed_ > seen_) return now - closed_ > kAfterClosingLimit;
+    if (closed_last_) return now - closed_ > kAfterClosingLimit;
     return now - seen_ > kSilenceLimit;
 }
 

@@ -41,6 +41,9 @@ class Lifetime {
     time::TimePoint started_;
     time::TimePoint seen_{};   // zero until the first heartbeat
     time::TimePoint closed_{}; // zero until the first closing notice
+    // Whether the latest notice was a closing one. The clock counts whole seconds, so a window
+    // closed within the second of its last heartbeat must be told apart by order, not by time.
+    bool closed_last_ = false;
 };
 
 } // namespace bilumo::desktop
