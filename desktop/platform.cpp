@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,11 +196,24 @@ Result<pid_t> spawn(const fs::path& program, const std::vector<std::string>& arg
     std::vector<std::string> copies = arguments;
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The server blocks its stop signals in every thread; a child must not inherit that, or the
+    // browser and the message box could not be interrupted or ended.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGUSR2, SIGPIPE}) sigaddset(&defaults, signal);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     int status =
         search_path
-            ? ::posix_spawnp(&pid, program_text.c_str(), nullptr, nullptr, argv.data(), environ)
-            : ::posix_spawn(&pid, program_text.c_str(), nullptr, nullptr, argv.data(), environ);
+            ? ::posix_spawnp(&pid, program_text.c_str(), nullptr, &attributes, argv.data(), environ)
+            : ::posix_spawn(&pid, program_text.c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     if (status != 0)
         return Failure::internal("start " + program_text + ": " + std::strerror(status));
     return pid;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <signal.h>
+
 #include <map>
 #include <thread>
 
@@ -75,6 +78,27 @@ TEST(Platform, BrowserIsTheFirstExecutableCandidateOnPath) {
     EXPECT_FALSE(
         platform::find_browser(environment_of({{"PATH", (folder.path() / "b").string()}})));
 }
+
+#ifndef _WIN32
+// The server blocks its stop signals in every thread; the browser and the message box it starts
+// must not inherit that mask.
+TEST(Platform, ChildProcessesStartWithNoSignalBlocked) {
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    std::promise<std::string> ended;
+    // Ends with 3 when nothing is blocked, 4 otherwise; either way the error callback reports it.
+    // awk itself is the child, so its own status shows the mask it was started with.
+    auto started = platform::start_process(
+        "/usr/bin/awk", {"/^SigBlk/ { exit ($2 ~ /^0+$/) ? 3 : 4 }", "/proc/self/status"},
+        [&ended](std::string failure) { ended.set_value(std::move(failure)); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_TRUE(started) << started.error().message();
+    EXPECT_EQ(ended.get_future().get(), "exit status 3");
+}
+#endif
 
 TEST(Window, ArgumentsAreTheSixInOrder) {
     auto arguments = window_arguments("http://localhost:8787", "/data/window");

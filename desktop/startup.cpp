@@ -271,7 +271,14 @@ class Startup {
 } // namespace
 
 Result<fs::path> data_folder(const platform::Environment& environment) {
-    if (auto folder = environment("BILUMO_DATA_DIR")) return fs::path(*folder);
+    if (auto folder = environment("BILUMO_DATA_DIR")) {
+        // Made absolute once, here: the browser gets its profile folder from it, and a relative
+        // path would mean something else to any code that changes the working folder.
+        std::error_code error;
+        auto absolute = fs::absolute(fs::path(*folder), error);
+        if (error) return Failure::internal("BILUMO_DATA_DIR: " + error.message());
+        return absolute.lexically_normal();
+    }
     auto config = platform::user_config_folder(environment);
     if (!config) return config.error();
     return *config / "Bilumo";

@@ -33,7 +33,7 @@ struct StartOptions {
     int password_cost = 0;
 };
 
-// The data folder: BILUMO_DATA_DIR when set and not empty, else "Bilumo" in the user's
+// The data folder, absolute: BILUMO_DATA_DIR when set and not empty, else "Bilumo" in the user's
 // configuration folder. Not created here.
 [[nodiscard]] Result<std::filesystem::path> data_folder(const platform::Environment& environment);
 

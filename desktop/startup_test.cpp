@@ -140,6 +140,17 @@ Stamp stamp_of(const fs::path& path) {
             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
+// A relative data folder is made absolute before anything uses it.
+TEST(Startup, ARelativeDataFolderIsMadeAbsolute) {
+    auto folder = data_folder([](std::string_view name) -> std::optional<std::string> {
+        if (name == "BILUMO_DATA_DIR") return std::string("shop/./data");
+        return std::nullopt;
+    });
+    ASSERT_TRUE(folder) << folder.error().message();
+    EXPECT_TRUE(folder->is_absolute());
+    EXPECT_EQ(*folder, std::filesystem::current_path() / "shop" / "data");
+}
+
 TEST(Startup, FirstStartPreparesTheDataFolderAndServes) {
     TempFolder root;
     const fs::path data = root.path() / "nested" / "Bilumo";
