@@ -48,10 +48,13 @@ async function until(condition, timeout = 20_000) {
 }
 
 const toast = (page, text) => page.getByRole('status').filter({ hasText: text }).first();
-const sections = (page) =>
-  page
+// The section list renders with the page; on a busy machine that can trail the address change.
+const sections = async (page) => {
+  await page.locator('nav [data-section][aria-current="page"]').waitFor();
+  return page
     .locator('nav [data-section]')
     .evaluateAll((links) => links.map((link) => link.dataset.section));
+};
 
 describe('settings', { concurrency: false }, () => {
   it('offers the sections by permission: all to the owner, the devices to a manager', async () => {

@@ -191,6 +191,7 @@ export function OrderPanel({
 
       <PaymentDialog
         order={dialog === 'payment' && offersPayment ? order : null}
+        description={t('actions.paymentFor', { number: order.number })}
         onClose={() => setDialog(null)}
         onPaid={() => {
           setDialog(null);

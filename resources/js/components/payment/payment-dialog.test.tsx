@@ -2,7 +2,8 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { click, render, type Rendered } from '@/test/render';
-import { PaymentForm } from './payment-dialog';
+import { i18n } from '@/lib/i18n';
+import { firstErrorText, PaymentForm } from './payment-dialog';
 
 let view: Rendered | null = null;
 afterEach(() => {
@@ -99,5 +100,13 @@ describe('payment dialog', () => {
       method: 'marketplace',
       method_detail: 'gofood',
     });
+  });
+});
+
+describe('refusal text', () => {
+  it('names the first error, or falls back to the general text instead of a bare key', () => {
+    expect(firstErrorText({ amount: 'AMOUNT_MISMATCH' })).not.toBe('AMOUNT_MISMATCH');
+    expect(firstErrorText({})).toBe(i18n.t('common:errors.generic'));
+    expect(firstErrorText({})).not.toBe('generic');
   });
 });

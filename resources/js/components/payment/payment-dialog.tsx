@@ -33,7 +33,7 @@ import { Chip, Field, TextInput } from '@/components/ui/inputs';
 import { MoneyInput } from '@/components/ui/money-input';
 import { cn } from '@/lib/cn';
 import { formatMoney, sourceLabel } from '@/lib/format';
-import { translateError } from '@/lib/i18n';
+import { i18n, translateError } from '@/lib/i18n';
 import { toast } from '@/stores/toasts';
 
 const methodIcons: Record<PaymentMethod, LucideIcon> = {
@@ -54,6 +54,8 @@ export type PaymentFormProps = {
   sending: boolean;
   onSubmit: (body: PaymentBody) => void;
   onClose: () => void;
+  /** A line under the title naming what is paid ("Order #12"). */
+  description?: string;
 };
 
 /**
@@ -65,7 +67,14 @@ export function PaymentForm(props: PaymentFormProps) {
   return props.open ? <PaymentFormBody {...props} /> : null;
 }
 
-function PaymentFormBody({ due, source, sending, onSubmit, onClose }: PaymentFormProps) {
+function PaymentFormBody({
+  due,
+  source,
+  sending,
+  onSubmit,
+  onClose,
+  description,
+}: PaymentFormProps) {
   const { t } = useTranslation('pos');
   const marketplace = Boolean(source?.is_marketplace);
   const methods = offeredMethods(marketplace);
@@ -112,6 +121,7 @@ function PaymentFormBody({ due, source, sending, onSubmit, onClose }: PaymentFor
       dismissible={!sending}
       size="lg"
       title={t('payment.title')}
+      description={description}
       footer={
         <Button
           size="lg"
@@ -337,16 +347,26 @@ export type PaymentDialogProps = {
   only?: string[];
   /** Called with the field errors when the server refuses the payment, after the error toast. */
   onRefused?: (errors: Record<string, string>) => void;
+  /** A line under the title naming what is paid ("Order #12"). */
+  description?: string;
 };
 
 /** The first field error as a text for a toast. */
 export function firstErrorText(errors: Record<string, string>): string {
   const first = Object.values(errors)[0];
-  return translateError(first) || translateError('generic');
+  // Without any error text the general one, never the bare word "generic".
+  return translateError(first) || i18n.t('common:errors.generic');
 }
 
 /** Pays an existing order (POST /orders/{order}/payments) through the payment dialog. */
-export function PaymentDialog({ order, onClose, onPaid, only, onRefused }: PaymentDialogProps) {
+export function PaymentDialog({
+  order,
+  onClose,
+  onPaid,
+  only,
+  onRefused,
+  description,
+}: PaymentDialogProps) {
   const [sending, setSending] = useState(false);
   const source: PaymentSource | null = order
     ? {
@@ -387,6 +407,7 @@ export function PaymentDialog({ order, onClose, onPaid, only, onRefused }: Payme
       sending={sending}
       onSubmit={send}
       onClose={onClose}
+      description={description}
     />
   );
 }
