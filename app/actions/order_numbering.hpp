@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <unordered_set>
 
 namespace bilumo::app::actions {
 
@@ -17,14 +16,11 @@ using NumberPicker = std::function<std::int64_t(std::int64_t low, std::int64_t h
 // A picker drawing from a per-thread generator seeded from the system's entropy.
 [[nodiscard]] NumberPicker random_number_picker();
 
-// The random number of a day: uniform among the free numbers of three digits, then four, and so
-// on, so a day's numbers stay short until every shorter one is used.
-[[nodiscard]] std::int64_t random_free_number(const std::unordered_set<std::int64_t>& used,
-                                              const NumberPicker& pick);
-
 // The next order number of the outlet for the business date, inside the write transaction: the
 // counter always advances; sequential numbering skips numbers already used that day (by random
-// numbering or an earlier start number), random numbering ignores the counter's value.
+// numbering or an earlier start number); random numbering ignores the counter's value and picks
+// uniformly among the free numbers of three digits, then four, and so on, so a day's numbers stay
+// short until every shorter one is used. Each costs a few index probes however full the day is.
 [[nodiscard]] Result<std::int64_t>
 number_order(bilumo::framework::database::Transaction& transaction, const models::Outlet& outlet,
              std::chrono::year_month_day business_date, const NumberPicker& pick);

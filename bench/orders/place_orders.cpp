@@ -113,13 +113,11 @@ Figures bare_loop(const std::filesystem::path& file, std::int64_t business, std:
             if (counter) (void)counter->run();
         }
         {
-            auto used =
-                db.query("SELECT number FROM orders WHERE outlet_id = ? AND business_date = ?",
-                         outlet, date);
-            while (ok && used) {
-                auto step = used->step();
-                if (!step || *step != bilumo::framework::database::Step::row) break;
-            }
+            // The probe sequential numbering makes for a number another order may hold.
+            auto taken = db.query("SELECT 1 FROM orders WHERE outlet_id = ? AND business_date = ?"
+                                  " AND number = ?",
+                                  outlet, date, number);
+            ok = ok && taken && taken->run().has_value();
         }
         ok =
             ok && db.run("INSERT INTO orders (business_id, outlet_id, number, business_date, type,"

@@ -35,6 +35,7 @@ const std::vector<Migration>& all() {
         create_idempotency_keys_table(),
         create_printers_table(),
         create_print_jobs_table(),
+        add_random_floor_to_order_counters_table(),
     };
     return list;
 }

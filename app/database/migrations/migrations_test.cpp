@@ -276,10 +276,10 @@ std::map<std::string, TableSpec> expected_schema() {
                                text("actor_name"), text("reason", kNull), text("created_at")},
                               {fk_index("order_id")},
                               {{"order_id", "orders", "CASCADE"}}};
-    tables["order_counters"] = {
-        {key_integer("outlet_id", 1), text("business_date", true), integer("last_number")},
-        {},
-        {{"outlet_id", "outlets", "CASCADE"}}};
+    tables["order_counters"] = {{key_integer("outlet_id", 1), text("business_date", true),
+                                 integer("last_number"), integer("random_floor", true, "100")},
+                                {},
+                                {{"outlet_id", "outlets", "CASCADE"}}};
     tables["order_counters"].columns[1].primary_key = 2;
     tables["idempotency_keys"] = {{key_integer("business_id", 1), key_text("key", 2),
                                    text("fingerprint"), text("outcome"), text("created_at")},
@@ -331,6 +331,7 @@ const std::vector<std::string> kMigrationNames = {
     "2027_01_04_210000_create_idempotency_keys_table",
     "2027_01_04_210100_create_printers_table",
     "2027_01_04_210101_create_print_jobs_table",
+    "2027_01_04_230000_add_random_floor_to_order_counters_table",
 };
 
 // ------------------------------------------------------------------------------ inspection

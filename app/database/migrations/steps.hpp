@@ -38,5 +38,6 @@ Migration add_checker_enabled_to_outlets_table();               // 26
 Migration create_idempotency_keys_table();                      // 27
 Migration create_printers_table();                              // 28
 Migration create_print_jobs_table();                            // 29
+Migration add_random_floor_to_order_counters_table();           // 30
 
 } // namespace bilumo::app::database::migrations
