@@ -7,6 +7,7 @@
 #include "desktop/network_interfaces.hpp"
 #include "desktop/process_log.hpp"
 #include "desktop/secrets.hpp"
+#include "desktop/startup_lock.hpp"
 #include "desktop/unpack.hpp"
 #include "desktop/window.hpp"
 #include "framework/broadcast/server.hpp"
@@ -135,9 +136,14 @@ class Startup {
         // 2. The process log.
         if (auto opened = log_.open(data_ / "bilumo.log"); !opened) return opened.error();
 
-        // 3. Another copy already serving: only open a window onto it.
+        // 3. Another copy already serving: only open a window onto it. Asked under the start-up
+        // lock, so a copy started at the same moment waits for this one to serve (or fail).
+        auto lock = StartupLock::acquire(data_ / "startup.lock");
+        if (!lock) return lock.error();
+        startup_lock_.emplace(std::move(*lock));
         const std::string page = page_address(options_.web_port);
         if (is_up(options_.web_port)) {
+            startup_lock_.reset();
             return open_window(page, data_ / "window", options_.environment,
                                [this](std::string_view line) { log_.line(line); });
         }
@@ -252,6 +258,8 @@ class Startup {
             return application.handle(request);
         });
         if (auto listening = server.listen(); !listening) return listening.error();
+        // Serving from here on: a copy waiting to start will find this one.
+        startup_lock_.reset();
         auto stopping = context_->on_cancel_scoped([&server] { server.stop(); });
         server.run();
         // Everything else ends with serving.
@@ -263,6 +271,7 @@ class Startup {
     RunContext own_context_;
     RunContext* context_ = nullptr;
     ProcessLog log_;
+    std::optional<StartupLock> startup_lock_;
     time::SystemClock system_clock_;
     fs::path data_;
     bool headless_ = false;

@@ -245,6 +245,35 @@ TEST(Startup, SecondCopyOnlyOpensAWindowAndTouchesNothing) {
     EXPECT_EQ(first.stop(), 0);
 }
 
+// Two copies started together on a fresh data folder: the second waits for the first to serve,
+// then only opens its window onto it, instead of unpacking beside it and failing.
+TEST(Startup, TwoCopiesStartedTogetherEndWithOneServing) {
+    TempFolder root;
+    const fs::path data = root.path() / "data";
+    const unsigned short port = free_port();
+    const fs::path bin = root.path() / "bin";
+    fs::create_directories(bin);
+    ASSERT_TRUE(write_file(bin / "chromium", "#!/bin/sh\nexit 0\n", 0755));
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE(trial);
+        fs::remove_all(data);
+        RunningCopy first(data, port, {{"BILUMO_HEADLESS", "1"}, {"PATH", bin.string()}});
+        RunningCopy second(data, port, {{"BILUMO_HEADLESS", "1"}, {"PATH", bin.string()}});
+        // Whichever took the lock first serves until stopped; the other opened a window onto it
+        // and ended with 0.
+        const bool first_serves = first.wait_until_serving();
+        if (!first_serves) {
+            ASSERT_TRUE(second.wait_until_serving());
+        }
+        RunningCopy& serving = first_serves ? first : second;
+        RunningCopy& window = first_serves ? second : first;
+        EXPECT_EQ(window.exit_code(), 0);
+        EXPECT_EQ(serving.stop(), 0);
+        std::lock_guard lock(window.alerts.mutex);
+        EXPECT_TRUE(window.alerts.shown.empty()) << window.alerts.shown.front();
+    }
+}
+
 TEST(Startup, PortHeldByAnotherProgramFailsAtServing) {
     TempFolder root;
     const fs::path data = root.path() / "data";
