@@ -5,4 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash desktop/build.sh build
+# The console tool the README offers for the same data folder.
+ninja -C build bilumo-console >/dev/null
 exec build/bilumo
