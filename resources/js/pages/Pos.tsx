@@ -28,6 +28,7 @@ import { ConfirmDialog } from '@/components/ui/confirm-dialog';
 import { Dialog } from '@/components/ui/dialog';
 import { cn } from '@/lib/cn';
 import { formatMoney } from '@/lib/format';
+import { sendAction } from '@/lib/idempotency';
 import type { CheckerOrder } from '@/lib/printing/checker';
 import { useMediaQuery } from '@/lib/media';
 import { useSharedProps } from '@/lib/page-props';
@@ -189,7 +190,8 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
     if (!totals || !source || sending) return;
     const delivery = cart.orderType === 'delivery';
     setSending(true);
-    router.post(
+    sendAction(
+      'post',
       '/orders',
       {
         type: cart.orderType,
@@ -226,7 +228,8 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
     const addTo = cart.addTo;
     if (!addTo || !round?.totals || sending) return;
     setSending(true);
-    router.post(
+    sendAction(
+      'post',
       `/orders/${addTo.orderId}/rounds`,
       { items: linesForServer(cart.lines), expected_total: round.totals.total },
       {

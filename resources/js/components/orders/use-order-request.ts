@@ -1,6 +1,8 @@
+import type { VisitOptions } from '@inertiajs/core';
 import { router } from '@inertiajs/react';
 import { useCallback, useState } from 'react';
 import { i18n, translateError } from '@/lib/i18n';
+import { sendAction } from '@/lib/idempotency';
 import { problemOf } from '@/lib/requests';
 import { toast } from '@/stores/toasts';
 
@@ -34,7 +36,7 @@ export function firstErrorText(errors: Record<string, string> | null | undefined
 export function useOrderRequest(): OrderRequest {
   const [busy, setBusy] = useState<string | null>(null);
   const send = useCallback<OrderRequest['send']>((action, method, url, data, callbacks) => {
-    router[method](url, data, {
+    const options: VisitOptions = {
       preserveScroll: true,
       preserveState: true,
       onStart: () => setBusy(action),
@@ -52,7 +54,11 @@ export function useOrderRequest(): OrderRequest {
         callbacks?.onError?.();
         return false;
       },
-    });
+    };
+    // A cancellation is resent under its key when its answer is lost; status and detail changes
+    // carry the state they expect and are safe to repeat by hand.
+    if (method === 'post') sendAction(method, url, data, options);
+    else router[method](url, data, options);
   }, []);
   return { busy, send };
 }

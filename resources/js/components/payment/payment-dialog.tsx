@@ -1,4 +1,3 @@
-import { router } from '@inertiajs/react';
 import {
   Banknote,
   CreditCard,
@@ -34,6 +33,7 @@ import { MoneyInput } from '@/components/ui/money-input';
 import { cn } from '@/lib/cn';
 import { formatMoney, sourceLabel } from '@/lib/format';
 import { i18n, translateError } from '@/lib/i18n';
+import { sendAction } from '@/lib/idempotency';
 import { toast } from '@/stores/toasts';
 
 const methodIcons: Record<PaymentMethod, LucideIcon> = {
@@ -380,7 +380,7 @@ export function PaymentDialog({
     if (!order) return;
     setSending(true);
     let paid: unknown = null;
-    router.post(`/orders/${order.id}/payments`, body, {
+    sendAction('post', `/orders/${order.id}/payments`, body, {
       preserveScroll: true,
       preserveState: true,
       ...(only ? { only } : {}),

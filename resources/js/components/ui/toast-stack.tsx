@@ -1,6 +1,9 @@
 import { CircleCheck, Info, CircleAlert, X } from 'lucide-react';
+import { useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
+import { Spinner } from '@/components/ui/spinner';
 import { cn } from '@/lib/cn';
+import { currentResending, subscribeResending } from '@/lib/idempotency';
 import { type ToastTone, useToasts } from '@/stores/toasts';
 
 const tones: Record<ToastTone, { box: string; icon: typeof Info }> = {
@@ -15,11 +18,24 @@ export function ToastStack() {
   const toasts = useToasts((state) => state.toasts);
   const dismiss = useToasts((state) => state.dismiss);
   const runAction = useToasts((state) => state.runAction);
+  const resending = useSyncExternalStore(subscribeResending, currentResending);
   return (
     <div
       aria-live="polite"
       className="pointer-events-none fixed inset-x-0 bottom-20 z-[60] flex flex-col items-center gap-2 px-4 md:top-4 md:bottom-auto md:items-end print:hidden"
     >
+      {resending && (
+        <div
+          data-testid="still-sending"
+          className={cn(
+            'flex w-full max-w-sm items-center gap-3 rounded-2xl px-4 py-3 text-sm shadow-lg',
+            tones.info.box,
+          )}
+        >
+          <Spinner className="size-5 shrink-0" />
+          <p className="min-w-0 flex-1">{t('resend.stillSending', resending)}</p>
+        </div>
+      )}
       {toasts.map((toast) => {
         const Icon = tones[toast.tone].icon;
         return (
