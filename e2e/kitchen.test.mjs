@@ -409,32 +409,33 @@ describe('kitchen screen', { concurrency: false }, () => {
     const card = ticket(page, dragged);
     await card.waitFor();
 
-    const box = async (locator) => {
-      const { x, y, width, height } = await locator.boundingBox();
-      return { x: x + width / 2, y: y + Math.min(height / 2, 120) };
-    };
+    // Lanes stand side by side at the same height, so the card's own height lies in every lane.
+    let from;
     const grab = async () => {
-      const from = await box(card.locator('h3'));
+      await card.scrollIntoViewIfNeeded();
+      const { x, y, width, height } = await card.locator('h3').boundingBox();
+      from = { x: x + width / 2, y: y + height / 2 };
       await page.mouse.move(from.x, from.y);
       await page.mouse.down();
       await page.mouse.move(from.x + 12, from.y + 4, { steps: 3 });
+    };
+    const dropOn = async (status) => {
+      const { x, width } = await lane(page, status).boundingBox();
+      await page.mouse.move(x + width / 2, from.y, { steps: 8 });
+      await page.mouse.up();
     };
 
     await grab();
     await page.waitForSelector('[data-testid="lane-ready"][data-drop="blocked"]');
     assert.equal(await lane(page, 'preparing').getAttribute('data-drop'), 'target');
-    const ready = await box(lane(page, 'ready'));
-    await page.mouse.move(ready.x, ready.y, { steps: 8 });
-    await page.mouse.up();
+    await dropOn('ready');
     await page.waitForSelector('[data-testid="lane-ready"]:not([data-drop])');
     assert.deepEqual(sent, [], 'a drop on a lane two steps away sends nothing');
     assert.equal(await lane(page, 'new').locator(`[data-ticket="${dragged.id}:1"]`).count(), 1);
 
     await grab();
     await lane(page, 'preparing').getByText('Lepas di sini').waitFor();
-    const preparing = await box(lane(page, 'preparing'));
-    await page.mouse.move(preparing.x, preparing.y, { steps: 8 });
-    await page.mouse.up();
+    await dropOn('preparing');
     await lane(page, 'preparing').locator(`[data-ticket="${dragged.id}:1"]`).waitFor();
     await page.waitForFunction(() => !document.querySelector('[data-ticket][aria-busy]'));
     assert.deepEqual(

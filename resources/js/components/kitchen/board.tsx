@@ -184,7 +184,7 @@ function Lane({
       data-drop={drop}
       aria-label={t(`common:orderStatus.${status}`)}
       className={cn(
-        'flex min-w-0 flex-col gap-3 rounded-3xl bg-slate-100/80 p-3 transition-colors dark:bg-slate-900/60',
+        'flex min-w-0 flex-col gap-3 rounded-3xl bg-slate-100 p-3 transition-colors dark:bg-slate-900/60',
         target && 'bg-brand-50 outline-2 outline-brand-400 outline-dashed dark:bg-brand-500/10',
         target && isOver && 'bg-brand-100 outline-solid dark:bg-brand-500/20',
         blocked && 'opacity-50',

@@ -24,7 +24,7 @@ export type KitchenHeaderProps = {
   onMute: () => void;
   dark: boolean;
   onToggleDark: () => void;
-  /** The side bar has its own dark-mode switch; the header then leaves it out on wide screens. */
+  /** The side bar has its own dark-mode switch; the header leaves its own out beside it. */
   withSideBar: boolean;
   fullscreen: boolean | null;
   onToggleFullscreen: () => void;
@@ -38,7 +38,7 @@ export function KitchenHeader(props: KitchenHeaderProps) {
   return (
     <header className="sticky top-0 z-20 flex flex-wrap items-center gap-x-3 gap-y-2 border-b border-slate-200 bg-white/95 px-3 py-2 backdrop-blur sm:px-5 dark:border-slate-800 dark:bg-slate-950/95">
       <div className="flex min-w-0 items-center gap-2">
-        <LogoMark className={cn(props.withSideBar && 'md:hidden')} />
+        <LogoMark />
         <div className={cn('min-w-0', roomy ? 'w-56' : '')}>
           <OutletBadge compact={!roomy} />
         </div>
@@ -167,7 +167,7 @@ export function KitchenHeader(props: KitchenHeaderProps) {
           </button>
         )}
 
-        <div className={cn('w-10 sm:w-11', props.withSideBar && 'md:hidden')}>
+        <div className="w-10 sm:w-11">
           <UserMenu compact side="bottom" align="end" />
         </div>
       </div>
