@@ -315,20 +315,44 @@ describe('signing out and expired sessions', { concurrency: false }, () => {
     await context.close();
   });
 
-  it('keeps a form that met an expired session and asks to try again', async () => {
+  it('repeats a language choice by itself, and asks before repeating anything else', async () => {
+    sql(`CREATE TEMP TABLE copy AS SELECT * FROM outlets WHERE id = ${outletId()};
+         UPDATE copy SET id = (SELECT max(id) + 1 FROM outlets), name = 'Cabang Dua';
+         INSERT INTO outlets SELECT * FROM copy;`);
     const { context, page } = await newPage(browser);
     await signIn(page, owner.email);
     await signedInAs(page, owner.name);
+    // The session's token changed behind this page's back (another tab signed in, say).
+    const staleToken = () =>
+      context.addCookies([{ name: 'XSRF-TOKEN', value: 'stale', url: base }]);
+
+    await staleToken();
     await page.getByTestId('user-menu').click();
-    await context.clearCookies();
-    // Not repeated by itself: the user decides whether to send it again.
     await page.getByRole('menuitemradio', { name: 'English' }).click();
+    await page.waitForFunction(() => document.documentElement.lang === 'en');
+
+    await staleToken();
+    if ((await page.getByTestId('sidebar').getAttribute('data-expanded')) !== 'true')
+      await page.getByTestId('sidebar-toggle').click();
+    const outletName = page.getByTestId('sidebar').getByTestId('outlet-name');
+    const before = await outletName.textContent();
+    const other = before === 'Cabang Dua' ? owner.business : 'Cabang Dua';
+    const pick = async () => {
+      await page.getByTestId('sidebar').getByRole('button', { name: owner.business }).click();
+      await page.getByRole('menuitemradio', { name: other }).click();
+    };
+    await pick();
     await page
       .getByRole('alert')
-      .getByText('Sesi Anda sudah berakhir dan telah diperbarui. Silakan coba lagi.')
+      .getByText('Your session had expired and has been renewed. Please try again.')
       .waitFor();
-    assert.equal(await page.getByRole('heading', { name: /Terjadi kesalahan/ }).count(), 0);
-    assert.equal(await page.getByTestId('user-menu').count(), 1, 'the screen stayed');
+    assert.equal(await page.getByRole('heading', { name: 'Something went wrong' }).count(), 0);
+    assert.equal(await outletName.textContent(), before, 'nothing was switched meanwhile');
+    // The refusal brought the fresh token: trying again works.
+    await pick();
+    await outletName.getByText(other, { exact: true }).waitFor();
+    // The owner's language is theirs, kept with the account: back to Indonesian for the others.
+    await send(page, 'PUT', '/locale', { locale: 'id' });
     await context.close();
   });
 });
