@@ -9,6 +9,8 @@
 #include "tests/support/test_app.hpp"
 #include "tests/support/test_browser.hpp"
 
+#include <boost/json.hpp>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -229,6 +231,36 @@ void slow_bodies(TestApp& app, TestBrowser& owner, std::chrono::seconds duration
     std::printf("  slow connections closed by the server to make room: %zu\n", closed);
 }
 
+// The time of refused sign-ins, which must not tell whether the address has an account: a known
+// and an unknown address, each with a password over bcrypt's 72 bytes and with a short one.
+void refusal_times(TestApp& app) {
+    struct Case {
+        const char* what;
+        std::string email;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"known address, 80-byte password", "sari@example.com", std::string(80, 'p')},
+        {"unknown address, 80-byte password", "nobody@example.com", std::string(80, 'p')},
+        {"known address, wrong password", "sari@example.com", "salah-sekali"},
+        {"unknown address, any password", "nobody@example.com", "salah-sekali"},
+    };
+    std::printf("refused sign-ins (4 each, bcrypt cost 12)\n");
+    for (const auto& c : cases) {
+        app.clock().advance(std::chrono::seconds(61)); // each case in a rate-limit window of its own
+        TestBrowser browser(app);
+        browser.visit("/login");
+        std::vector<double> ms;
+        for (int i = 0; i < 4; ++i) {
+            const auto start = Clock::now();
+            browser.post("/login",
+                         boost::json::object{{"email", c.email}, {"password", c.password}});
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        std::printf("  %-34s p50 %7.1f ms\n", c.what, percentile(ms, 0.5));
+    }
+}
+
 void cookieless_loads(TestApp& app, Shop& shop) {
     constexpr int kLoads = 2000;
     const auto before = shop.number("SELECT COUNT(*) FROM sessions");
@@ -265,6 +297,7 @@ int main(int argc, char** argv) {
     std::printf("no flood\n");
     print("/up (fresh connection)", up);
     print("/pos (signed in)", pos);
+    refusal_times(app);
     sign_in_flood(app, owner, duration);
     slow_bodies(app, owner, duration);
     cookieless_loads(app, shop);
