@@ -43,11 +43,20 @@ double percentile(std::vector<double>& values, double share) {
     return values[index];
 }
 
+// With `round_trip`, each order is what the register sends: the POST asking for a partial
+// answer of the open bills, and the redirected partial reload of /pos that carries the flash.
 Figures through_http(TestApp& app, Shop& shop, const json::object& body, int clients,
-                     std::chrono::seconds duration) {
+                     std::chrono::seconds duration, bool round_trip) {
     std::vector<std::unique_ptr<TestBrowser>> browsers;
     for (int i = 0; i < clients; ++i) {
         browsers.push_back(shop.staff(bilumo::app::models::Role::cashier, "Kasir"));
+        if (round_trip) browsers.back()->visit("/pos");
+    }
+    bilumo::tests::RequestOptions options;
+    if (round_trip) {
+        options.follow = true;
+        options.only = {"openBills"};
+        options.partial_component = "Pos";
     }
     (void)app;
     std::mutex mutex;
@@ -61,9 +70,9 @@ Figures through_http(TestApp& app, Shop& shop, const json::object& body, int cli
             std::vector<double> mine;
             while (Clock::now() < until) {
                 const auto sent = Clock::now();
-                auto answer = terminal->post("/orders", body);
+                auto answer = terminal->post("/orders", body, options);
                 const auto took = std::chrono::duration<double, std::milli>(Clock::now() - sent);
-                if (answer.is_redirect()) {
+                if (round_trip ? answer.status == 200 : answer.is_redirect()) {
                     mine.push_back(took.count());
                 } else {
                     ++failures;
@@ -203,12 +212,15 @@ int main(int argc, char** argv) {
         bare_loop(app.database().file(), shop.business(), shop.outlet(), coffee, duration);
     std::printf("bare SQLite loop: %8.0f orders/s  p50 %6.2f ms  p99 %6.2f ms  (%zu orders)\n",
                 bare.per_second, bare.p50_ms, bare.p99_ms, bare.orders);
-    for (int clients : {1, 4, 16}) {
-        const Figures http = through_http(app, shop, body, clients, duration);
-        std::printf("HTTP, %2d clients: %8.0f orders/s  p50 %6.2f ms  p99 %6.2f ms  (%zu orders,"
-                    " %zu failed)  = %.2f of the bare loop\n",
-                    clients, http.per_second, http.p50_ms, http.p99_ms, http.orders, http.failures,
-                    http.per_second / bare.per_second);
+    for (const bool round_trip : {false, true}) {
+        for (int clients : {1, 4, 16}) {
+            const Figures http = through_http(app, shop, body, clients, duration, round_trip);
+            std::printf("%-14s %2d clients: %6.0f orders/s  p50 %6.2f ms  p99 %6.2f ms  (%zu"
+                        " orders, %zu failed)  = %.2f of the bare loop, p99/p50 %.1f\n",
+                        round_trip ? "POST + reload," : "POST alone,", clients, http.per_second,
+                        http.p50_ms, http.p99_ms, http.orders, http.failures,
+                        http.per_second / bare.per_second, http.p99_ms / http.p50_ms);
+        }
     }
     return 0;
 }

@@ -82,19 +82,36 @@ std::size_t Database::idle_connection_count() const {
     return idle_.size();
 }
 
-Result<Transaction> Database::begin() {
+Result<Transaction> Database::begin(Durability durability) {
+    // The connection is had (and opened when the pool is empty) before queueing for the lock, so
+    // the serialised section holds only the transaction itself.
+    auto lease = connection();
+    if (!lease) return lease.error();
+    const bool relaxed = durability == Durability::relaxed;
+    // A connection goes back to the pool committing durably, or not at all.
+    const auto restore = [&] {
+        if (relaxed && !lease->get().exec("PRAGMA synchronous = FULL")) lease->discard();
+    };
+    if (relaxed) {
+        if (auto set = lease->get().exec("PRAGMA synchronous = NORMAL"); !set) {
+            lease->discard();
+            return set.error();
+        }
+    }
     std::unique_lock<FifoLock> lock(write_lock_, std::defer_lock);
     if (!lock.try_lock_for(options_.write_lock_timeout)) {
+        restore();
         Failure failure =
             Failure::internal("waiting for the database write lock: not granted within " +
                               std::to_string(options_.write_lock_timeout.count()) + " ms");
         failure.code = std::string(kWriteLockTimeout);
         return failure;
     }
-    auto lease = connection();
-    if (!lease) return lease.error();
-    if (auto begun = lease->get().exec("BEGIN IMMEDIATE"); !begun) return begun.error();
-    return Transaction(std::move(*lease), std::move(lock), clock_.now());
+    if (auto begun = lease->get().exec("BEGIN IMMEDIATE"); !begun) {
+        restore();
+        return begun.error();
+    }
+    return Transaction(std::move(*lease), std::move(lock), clock_.now(), durability);
 }
 
 } // namespace bilumo::framework::database

@@ -43,8 +43,10 @@ class Database {
 
     // A write transaction: waits (FIFO) for the write lock, at most write_lock_timeout, then
     // BEGIN IMMEDIATE. Fails as internal (code kWriteLockTimeout) when the lock is not had in
-    // time, or with SQLite's failure.
-    Result<Transaction> begin();
+    // time, or with SQLite's failure. A relaxed transaction commits without waiting for the disk
+    // (synchronous=NORMAL): it survives a crash of the process but a power cut may undo it, until
+    // the next full commit or checkpoint syncs the log. Never for business data.
+    Result<Transaction> begin(Durability durability = Durability::full);
 
     // A pooled connection for reads (no write lock, no transaction). Writes must go through
     // begin(); reads that need one consistent snapshot can exec("BEGIN") / ("COMMIT") themselves.

@@ -2,10 +2,25 @@
 
 namespace bilumo::framework::database {
 
+bool FifoLock::wait_turn(std::unique_lock<std::mutex>& guard, std::uint64_t ticket,
+                         const std::chrono::steady_clock::time_point* deadline) {
+    if (serving_ == ticket) return true;
+    std::condition_variable turn;
+    sleepers_.emplace(ticket, &turn);
+    bool got = true;
+    if (deadline == nullptr) {
+        turn.wait(guard, [&] { return serving_ == ticket; });
+    } else {
+        got = turn.wait_until(guard, *deadline, [&] { return serving_ == ticket; });
+    }
+    sleepers_.erase(ticket);
+    return got;
+}
+
 void FifoLock::lock() {
     std::unique_lock guard(mutex_);
     const std::uint64_t ticket = next_ticket_++;
-    turn_.wait(guard, [&] { return serving_ == ticket; });
+    wait_turn(guard, ticket, nullptr);
 }
 
 bool FifoLock::try_lock() {
@@ -18,20 +33,19 @@ bool FifoLock::try_lock() {
 bool FifoLock::try_lock_until(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock guard(mutex_);
     const std::uint64_t ticket = next_ticket_++;
-    if (turn_.wait_until(guard, deadline, [&] { return serving_ == ticket; })) return true;
+    if (wait_turn(guard, ticket, &deadline)) return true;
     // Gave up. Leave the ticket behind so that whoever unlocks skips it and serves the next one.
     abandoned_.insert(ticket);
     return false;
 }
 
 void FifoLock::unlock() {
-    {
-        std::lock_guard guard(mutex_);
-        ++serving_;
-        advance_locked();
-    }
-    // Every waiter checks whether its ticket came up; only one of them proceeds.
-    turn_.notify_all();
+    std::lock_guard guard(mutex_);
+    ++serving_;
+    advance_locked();
+    // Notified under the mutex: the sleeper's condition lives on its stack and is gone as soon as
+    // it returns, which it cannot do before this mutex is released.
+    if (auto next = sleepers_.find(serving_); next != sleepers_.end()) next->second->notify_one();
 }
 
 void FifoLock::advance_locked() {

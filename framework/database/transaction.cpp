@@ -7,14 +7,14 @@
 namespace bilumo::framework::database {
 
 Transaction::Transaction(PooledConnection lease, std::unique_lock<FifoLock> lock,
-                         time::TimePoint now)
+                         time::TimePoint now, Durability durability)
     : lease_(std::move(lease)), lock_(std::move(lock)), now_(now), now_text_(time::to_stored(now)),
-      open_(true) {}
+      open_(true), durability_(durability) {}
 
 Transaction::Transaction(Transaction&& other) noexcept
     : lease_(std::move(other.lease_)), lock_(std::move(other.lock_)), now_(other.now_),
       now_text_(std::move(other.now_text_)), hooks_(std::move(other.hooks_)),
-      open_(std::exchange(other.open_, false)) {}
+      open_(std::exchange(other.open_, false)), durability_(other.durability_) {}
 
 Transaction::~Transaction() {
     rollback();
@@ -53,6 +53,11 @@ void Transaction::rollback() noexcept {
 }
 
 void Transaction::finish() noexcept {
+    // A pooled connection always commits durably unless its transaction asks otherwise.
+    if (durability_ == Durability::relaxed && lease_.valid() &&
+        !lease_->exec("PRAGMA synchronous = FULL")) {
+        lease_.discard();
+    }
     if (lease_.valid()) {
         PooledConnection returned = std::move(lease_);
     }

@@ -20,6 +20,9 @@ namespace bilumo::framework::database {
 // Move-only; used by one thread.
 class Database;
 
+// Whether COMMIT waits until the change is on the disk (see Database::begin).
+enum class Durability { full, relaxed };
+
 class Transaction {
   public:
     Transaction(Transaction&& other) noexcept;
@@ -48,7 +51,8 @@ class Transaction {
 
   private:
     friend class Database;
-    Transaction(PooledConnection lease, std::unique_lock<FifoLock> lock, time::TimePoint now);
+    Transaction(PooledConnection lease, std::unique_lock<FifoLock> lock, time::TimePoint now,
+                Durability durability);
     void finish() noexcept; // returns the connection and releases the lock
 
     PooledConnection lease_;
@@ -57,6 +61,7 @@ class Transaction {
     std::string now_text_;
     std::vector<std::function<void()>> hooks_;
     bool open_ = false;
+    Durability durability_ = Durability::full;
 };
 
 } // namespace bilumo::framework::database

@@ -233,6 +233,46 @@ TEST_F(ShortLockTest, BeginFailsAsInternalWhenTheWriteLockIsNotHadInTime) {
     EXPECT_TRUE(database_->begin());
 }
 
+std::int64_t synchronous_of(Connection& connection) {
+    auto statement = connection.query("PRAGMA synchronous");
+    if (!statement || !statement->step()) return -1;
+    return statement->column_int64(0);
+}
+
+// A relaxed transaction must never leave a pooled connection committing without the disk: the
+// next business transaction on it would then be lost to a power cut.
+TEST_F(ShortLockTest, ARelaxedTransactionLeavesNoPooledConnectionRelaxed) {
+    constexpr std::int64_t kNormal = 1, kFull = 2;
+    enum class End { commit, rollback, lock_timeout };
+    for (End end : {End::commit, End::rollback, End::lock_timeout}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        if (end == End::lock_timeout) {
+            auto holder = database_->begin();
+            ASSERT_TRUE(holder);
+            std::thread other([&] { EXPECT_FALSE(database_->begin(Durability::relaxed)); });
+            other.join();
+            ASSERT_TRUE(holder->commit());
+        } else {
+            auto relaxed = database_->begin(Durability::relaxed);
+            ASSERT_TRUE(relaxed) << relaxed.error().message();
+            EXPECT_EQ(synchronous_of(relaxed->connection()), kNormal);
+            if (end == End::commit) {
+                ASSERT_TRUE(relaxed->connection().exec("INSERT INTO notes (body) VALUES ('x')"));
+                ASSERT_TRUE(relaxed->commit());
+                EXPECT_EQ(count_rows(*database_).value(), 1);
+            } else {
+                relaxed->rollback();
+            }
+        }
+        std::vector<PooledConnection> idle;
+        while (database_->idle_connection_count() > 0) idle.push_back(*database_->connection());
+        for (auto& connection : idle) EXPECT_EQ(synchronous_of(connection.get()), kFull);
+        auto next = database_->begin();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(synchronous_of(next->connection()), kFull);
+    }
+}
+
 TEST(DatabasePool, ReusesIdleConnectionsAndOpensMoreWhenAllAreBusy) {
     testing::TemporaryDatabase database(testing::with_idle_connections(2));
     {

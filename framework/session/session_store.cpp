@@ -60,7 +60,12 @@ Result<std::optional<SessionStore::Loaded>> SessionStore::load(std::string_view 
 }
 
 Result<bool> SessionStore::save(const StoredSession& session, const Client& client, bool sweep) {
-    auto transaction = database_.begin();
+    // Ending a row (sign-in, sign-out) must outlast a power cut, or a signed-out session could
+    // come back; a flash or an activity time may be lost to one (docs/adr/0002).
+    const bool ends_a_row = !session.stored_id().empty() && session.stored_id() != session.id();
+    auto transaction =
+        database_.begin(ends_a_row ? bilumo::framework::database::Durability::full
+                                   : bilumo::framework::database::Durability::relaxed);
     if (!transaction) return transaction.error();
     Connection& connection = transaction->connection();
     const auto ip_address = or_null(cut(client.ip_address, kIpAddressLength));
@@ -101,7 +106,8 @@ Result<bool> SessionStore::save(const StoredSession& session, const Client& clie
 }
 
 Result<std::int64_t> SessionStore::sweep() {
-    auto transaction = database_.begin();
+    // A swept row that a power cut brings back is still idle, so it still counts as absent.
+    auto transaction = database_.begin(bilumo::framework::database::Durability::relaxed);
     if (!transaction) return transaction.error();
     Connection& connection = transaction->connection();
     if (auto swept = delete_idle(connection, oldest_live(transaction->now())); !swept) {
