@@ -2,7 +2,6 @@
 // and passes its address and data folder; a file therefore registers its own business first.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
@@ -18,51 +17,6 @@ export const owner = {
   email: 'sari@example.com',
   password: 'rahasia-123',
 };
-
-// Screens the server names whose client page is still being built. Their answers are shown
-// through the Home component (which keeps the server's real props inside the app frame) only
-// while the build lacks the page; any other missing page fails the test that meets it.
-export const stillMissingPages = new Set([]);
-
-const builtPages = new Set(
-  Object.keys(
-    JSON.parse(readFileSync(join(dataDir, 'public', 'build', '.vite', 'manifest.json'), 'utf8')),
-  )
-    .map((file) => /^resources\/js\/pages\/(.+)\.tsx$/.exec(file)?.[1])
-    .filter(Boolean),
-);
-
-const shownAsHome = (name) => stillMissingPages.has(name) && !builtPages.has(name);
-
-async function showUnbuiltScreensAsHome(context) {
-  if (![...stillMissingPages].some(shownAsHome)) return;
-  await context.route(
-    (url) =>
-      url.origin === new URL(base).origin &&
-      !/^\/(build|live|desktop|broadcasting|storage)\b/.test(url.pathname),
-    async (route) => {
-      const type = route.request().resourceType();
-      if (type !== 'document' && type !== 'xhr' && type !== 'fetch') return route.continue();
-      try {
-        // A document keeps its redirects so the address bar shows where the server sent it; the
-        // router follows redirects of its own requests anyway and reads the page's url.
-        const response = await route.fetch(type === 'document' ? { maxRedirects: 0 } : {});
-        const body = await response.text();
-        const rewritten = body.replace(/"component":"((?:[^"\\]|\\.)*)"/, (match, name) =>
-          shownAsHome(name.replace(/\\\//g, '/')) ? '"component":"Home"' : match,
-        );
-        await route.fulfill({ response, body: rewritten });
-      } catch (error) {
-        // A test that closes its browser while a request is under way ends that request.
-        if (/disposed|closed/i.test(String(error))) return;
-        // A server that is down (stopped by the test) fails the request as it would unrouted.
-        if (/ECONNREFUSED|ECONNRESET|socket hang up/i.test(String(error)))
-          return route.abort('connectionrefused').catch(() => {});
-        throw error;
-      }
-    },
-  );
-}
 
 /** Runs SQL on the server's database (the server keeps running; WAL lets both write). */
 export function sql(statement) {
@@ -89,7 +43,6 @@ export async function launchBrowser() {
 /** A fresh browser context (its own cookies) and page; default desktop size. */
 export async function newPage(browser, viewport = { width: 1280, height: 800 }) {
   const context = await browser.newContext({ baseURL: base, viewport });
-  await showUnbuiltScreensAsHome(context);
   // Generous: the machine running the tests may be busy with other builds.
   context.setDefaultTimeout(20_000);
   const page = await context.newPage();
