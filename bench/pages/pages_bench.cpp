@@ -2,6 +2,8 @@
 //   - GET /reports for one outlet day of 2,000 orders (8,000 lines, a payment for each paid
 //     order), as a full page visit and as the live reload of `report` alone;
 //   - GET /pos with a 300-item menu (two variants and two groups of three options per item);
+//   - the register's live reload of its open bills (5 open today) before and after a year of
+//     history (73,000 settled orders), and the same without the index on open orders;
 // each next to a bare SQLite scan of the same rows (prepared statements, every column read), the
 // floor any page built from those rows could reach. Times are wall time per request through HTTP
 // on the loopback interface, median and 90th percentile of the measured runs.
@@ -371,6 +373,52 @@ int main(int argc, char** argv) {
             pos_bytes = page.body.size();
         });
 
+        // Open bills: five unpaid orders of today, then a year of settled history beside them.
+        const auto lay_out_orders = [&](const std::string& select) {
+            auto writing = must(app.database().begin(), "begin");
+            must(writing.connection().exec(
+                     "INSERT INTO orders (business_id, outlet_id, number,"
+                     " business_date, type, source_name, status, payment_status,"
+                     " subtotal, total, receipt_token, created_by_name, created_at,"
+                     " updated_at) " +
+                     select),
+                 "orders");
+            must(writing.commit(), "commit");
+        };
+        const std::string ids = std::to_string(business) + ", " + std::to_string(outlet);
+        lay_out_orders("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 5)"
+                       " SELECT " +
+                       ids + ", 9000 + v, '" + day +
+                       "', 'dine_in', 'Walk-in', 'preparing', 'unpaid', 20000, 20000,"
+                       " 'open-' || v, 'Kasir', '" +
+                       day + " 03:00:00', '" + day + " 03:00:00' FROM n");
+        const auto bills = [&] {
+            auto page = owner.reload({"openBills"});
+            expect_page(page, "Pos");
+            if (page.prop("openBills").as_array().size() != 5) {
+                throw std::runtime_error("expected five open bills");
+            }
+        };
+        const auto bills_fresh = measure(runs, bills);
+        lay_out_orders("WITH RECURSIVE n(v) AS (SELECT 0 UNION ALL SELECT v + 1 FROM n"
+                       " WHERE v < 72999) SELECT " +
+                       ids + ", v % 200 + 1, date('" + day +
+                       "', '-' || (v / 200 + 1) || ' days'), 'takeaway', 'Walk-in',"
+                       " CASE WHEN v % 20 = 0 THEN 'cancelled' ELSE 'completed' END,"
+                       " CASE WHEN v % 20 = 0 THEN 'unpaid' ELSE 'paid' END, 20000, 20000,"
+                       " 'history-' || v, 'Kasir', datetime('" +
+                       day +
+                       "', '-' || (v / 200 + 1) || ' days', (v % 200) || ' minutes'),"
+                       " datetime('" +
+                       day + "') FROM n");
+        const auto bills_year = measure(runs, bills);
+        {
+            auto writing = must(app.database().begin(), "begin");
+            must(writing.connection().exec("DROP INDEX orders_open_bills_index"), "drop index");
+            must(writing.commit(), "commit");
+        }
+        const auto bills_unindexed = measure(runs, bills);
+
         std::printf("pages benchmark, %d measured runs each (after 3 warm-up runs)\n", runs);
         std::printf("report day: %d orders, %lld rows scanned; register: %d items, %lld rows "
                     "scanned\n",
@@ -379,6 +427,12 @@ int main(int argc, char** argv) {
         report_line("GET /reports (full page)", reports_full, report_bare, page_bytes);
         report_line("GET /reports (reload of report)", reports_reload, report_bare, reload_bytes);
         report_line("GET /pos (300 items)", pos_full, pos_bare, pos_bytes);
+        std::printf("%-34s %9.2f ms (p90 %7.2f)   after a year of 73,000 orders %7.2f ms (p90"
+                    " %6.2f)   ratio %5.2f;   without the open-orders index %7.2f ms (%.1fx)\n",
+                    "reload of openBills (5 open)", bills_fresh.median_ms, bills_fresh.p90_ms,
+                    bills_year.median_ms, bills_year.p90_ms,
+                    bills_year.median_ms / bills_fresh.median_ms, bills_unindexed.median_ms,
+                    bills_unindexed.median_ms / bills_year.median_ms);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pages_bench: %s\n", error.what());

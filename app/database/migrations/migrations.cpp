@@ -36,6 +36,7 @@ const std::vector<Migration>& all() {
         create_printers_table(),
         create_print_jobs_table(),
         add_random_floor_to_order_counters_table(),
+        add_open_order_indexes_to_orders_table(),
     };
     return list;
 }

@@ -34,6 +34,7 @@ struct ColumnSpec {
 struct IndexSpec {
     bool unique = false;
     std::vector<std::string> columns;
+    bool partial = false;
     auto operator<=>(const IndexSpec&) const = default;
 };
 
@@ -101,6 +102,9 @@ IndexSpec unique(std::vector<std::string> columns) {
 }
 IndexSpec index(std::vector<std::string> columns) {
     return {false, std::move(columns)};
+}
+IndexSpec partial_index(std::vector<std::string> columns) {
+    return {false, std::move(columns), true};
 }
 // An index SQLite needs on a foreign-key column that the schema design does not list (see
 // schema.hpp).
@@ -246,7 +250,9 @@ std::map<std::string, TableSpec> expected_schema() {
                                 text("created_by_name")}),
                {text("completed_at", kNull), text("cancelled_at", kNull), text("paid_at", kNull)}),
         {unique({"receipt_token"}), unique({"outlet_id", "business_date", "number"}),
-         index({"business_id", "outlet_id", "business_date"}), fk_index("order_source_id")},
+         index({"business_id", "outlet_id", "business_date"}), fk_index("order_source_id"),
+         partial_index({"outlet_id", "created_at"}),
+         partial_index({"outlet_id", "status", "created_at"})},
         {{"business_id", "businesses", "CASCADE"},
          {"outlet_id", "outlets", "CASCADE"},
          {"order_source_id", "order_sources", "SET NULL"}}};
@@ -332,6 +338,7 @@ const std::vector<std::string> kMigrationNames = {
     "2027_01_04_210100_create_printers_table",
     "2027_01_04_210101_create_print_jobs_table",
     "2027_01_04_230000_add_random_floor_to_order_counters_table",
+    "2027_01_04_230100_add_open_order_indexes_to_orders_table",
 };
 
 // ------------------------------------------------------------------------------ inspection
@@ -358,13 +365,13 @@ TableSpec actual_table(Connection& connection, const std::string& table) {
             return ColumnSpec{s.column_text(1), s.column_text(2), s.column_bool(3),
                               s.column_optional_text(4), s.column_int(5)};
         });
-    using IndexRow = std::tuple<std::string, bool, std::string>;
+    using IndexRow = std::tuple<std::string, bool, std::string, bool>;
     auto indexes = rows<IndexRow>(connection, "PRAGMA index_list(\"" + table + "\")", [](auto& s) {
-        return IndexRow{s.column_text(1), s.column_bool(2), s.column_text(3)};
+        return IndexRow{s.column_text(1), s.column_bool(2), s.column_text(3), s.column_bool(4)};
     });
-    for (const auto& [name, is_unique, origin] : indexes) {
+    for (const auto& [name, is_unique, origin, is_partial] : indexes) {
         if (origin == "pk") continue;
-        IndexSpec index{is_unique, {}};
+        IndexSpec index{is_unique, {}, is_partial};
         auto columns = rows<std::string>(connection, "PRAGMA index_info(\"" + name + "\")",
                                          [](auto& s) { return s.column_text(2); });
         index.columns = columns;

@@ -39,5 +39,6 @@ Migration create_idempotency_keys_table();                      // 27
 Migration create_printers_table();                              // 28
 Migration create_print_jobs_table();                            // 29
 Migration add_random_floor_to_order_counters_table();           // 30
+Migration add_open_order_indexes_to_orders_table();             // 31
 
 } // namespace bilumo::app::database::migrations
