@@ -424,6 +424,15 @@ Router::Router(std::unique_ptr<RouteTable> table) : Group(*table, 0), owned_(std
 
 Router::~Router() = default;
 
+std::vector<RouteListing> Router::routes() const {
+    std::vector<RouteListing> listing;
+    listing.reserve(owned_->routes.size());
+    for (const auto& route : owned_->routes) {
+        listing.push_back({route.method, route.pattern, route.name});
+    }
+    return listing;
+}
+
 Result<void> Router::check() const {
     if (owned_->problems.empty()) return ok();
     std::string all = "route table:";

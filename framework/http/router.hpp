@@ -30,6 +30,13 @@ struct RouteInfo {
     std::map<std::string, std::string> raw_params; // still percent-encoded
 };
 
+// One line of the route table as registered, for tools and tests that sweep every address.
+struct RouteListing {
+    std::string method;
+    std::string pattern; // with its group's prefix: "/orders/{order}"
+    std::string name;
+};
+
 class Group;
 using GroupBuilder = std::function<void(Group&)>;
 
@@ -89,6 +96,9 @@ class Router : public Group {
 
     // Every mistake found while the table was built (internal), or nothing.
     [[nodiscard]] Result<void> check() const;
+
+    // Every route, in the order registered.
+    [[nodiscard]] std::vector<RouteListing> routes() const;
 
     // Answers the request:
     // - A POST whose body (urlencoded, multipart or JSON, see request_input) holds `_method` set
