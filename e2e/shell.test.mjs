@@ -183,6 +183,20 @@ describe('PIN sign-in on a shared terminal', { concurrency: false }, () => {
     await page.keyboard.type('0');
     await page.waitForURL('**/pos');
     await signedInAs(page, 'Rina Manajer');
+    // Back from the next person's screen reaches nothing of the one before.
+    for (let step = 0; step < 2; step += 1) {
+      await page.goBack();
+      await page.waitForFunction(
+        () => {
+          const current = JSON.parse(sessionStorage.getItem('bilumo.signIn') ?? 'null');
+          return current && window.history.state?.page?.signIn === current.stamp;
+        },
+        null,
+        { timeout: 20_000 },
+      );
+      await signedInAs(page, 'Rina Manajer');
+      assert.equal((await page.content()).includes('Budi Kasir'), false, 'Budi is in the DOM');
+    }
     await page.getByTestId('user-menu').click();
     await page.getByRole('menuitem', { name: 'Kunci & ganti pengguna' }).waitFor();
 

@@ -29,9 +29,9 @@ export function ConnectionIndicator() {
     <div
       role="status"
       data-testid="live-offline"
-      className="pointer-events-none fixed top-3 left-1/2 z-[55] -translate-x-1/2 print:hidden"
+      className="pointer-events-none fixed top-1.5 left-1/2 z-[55] -translate-x-1/2 print:hidden"
     >
-      <span className="inline-flex items-center gap-2 rounded-full bg-amber-100 px-3.5 py-1.5 text-sm font-medium text-amber-900 shadow-md ring-1 ring-amber-300 dark:bg-amber-500/20 dark:text-amber-100 dark:ring-amber-500/40">
+      <span className="inline-flex items-center gap-1.5 rounded-full bg-amber-100 px-3 py-1 text-xs font-medium whitespace-nowrap sm:gap-2 sm:px-3.5 sm:py-1.5 sm:text-sm text-amber-900 shadow-md ring-1 ring-amber-300 dark:bg-amber-950 dark:text-amber-100 dark:ring-amber-500/40">
         <WifiOff className="size-4" aria-hidden="true" />
         {t('connection.reconnecting')}
       </span>
