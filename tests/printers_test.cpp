@@ -148,7 +148,7 @@ const std::string kReceipt = std::string("\x1b@\x1bJP\x1b"
                              std::string("\x1b"
                                          "E\x00\x1d!\x00\x1b"
                                          "a\x00\x1bJP",
-                                         14);
+                                         12);
 const std::string kChecker = std::string("\x1b@\x1bJP\x1b"
                                          "a\x01\x1b"
                                          "E\x01\x1d!\x11#12\n",
