@@ -2,8 +2,10 @@
 // language, and prints it through the browser.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { setTimeout as delay } from 'node:timers/promises';
 import { crc32, deflateSync } from 'node:zlib';
 import {
   addItem,
@@ -408,6 +410,85 @@ describe('receipt actions', { concurrency: false }, () => {
       await page.evaluate(() => localStorage.getItem('bilumo.printer')),
       JSON.stringify({ id: 'printer-1', name: 'RPP02N' }),
     );
+    await context.close();
+  });
+});
+
+describe('network printers', { concurrency: false }, () => {
+  // A LAN printer: records each connection's bytes.
+  const received = [];
+  let printer;
+  before(async () => {
+    printer = createServer((socket) => {
+      const chunks = [];
+      socket.on('data', (chunk) => chunks.push(chunk));
+      socket.on('end', () => received.push(Buffer.concat(chunks)));
+      socket.on('error', () => {});
+    });
+    await new Promise((resolve) => printer.listen(0, '127.0.0.1', resolve));
+  });
+  after(() => new Promise((resolve) => printer?.close(resolve)));
+
+  const waitForTicket = async (text) => {
+    const deadline = Date.now() + 30_000;
+    while (Date.now() < deadline) {
+      const found = received.find((bytes) => bytes.toString('latin1').includes(text));
+      if (found) return printedLines([...found]);
+      await delay(100);
+    }
+    assert.fail(`no ticket with "${text}" reached the printer`);
+  };
+
+  it('sets up a printer in Settings and prints a test ticket through the shop computer', async () => {
+    const { context, page } = await newPage(browser, { width: 1280, height: 900 });
+    await signIn(page, owner.email);
+    await page.waitForURL((url) => !url.pathname.startsWith('/login'));
+    await page.goto('/settings/device');
+    const section = page.getByTestId('network-printers');
+    await section.getByText('Belum ada printer jaringan.').waitFor();
+    await section.getByRole('button', { name: 'Tambah printer' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Tambah printer' });
+    await dialog.getByLabel('Nama').fill('Kasir');
+    await dialog.getByLabel('Alamat').fill('8.8.8.8');
+    await dialog.getByLabel('Port').fill(String(printer.address().port));
+    await dialog.getByRole('button', { name: 'Simpan' }).click();
+    await dialog
+      .getByText('Masukkan alamat printer di jaringan ini, misalnya 192.168.1.50.')
+      .waitFor();
+    await dialog.getByLabel('Alamat').fill('127.0.0.1');
+    await dialog.getByRole('button', { name: 'Simpan' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const row = section.getByTestId('network-printer');
+    await row.getByText('Kasir').waitFor();
+    assert.ok((await row.innerText()).includes(`127.0.0.1:${printer.address().port}`));
+
+    await row.getByRole('button', { name: 'Tes cetak' }).click();
+    await page.getByText('Tes cetak dikirim ke Kasir').waitFor({ timeout: 30_000 });
+    const lines = await waitForTicket('TES');
+    assert.deepEqual(
+      lines.filter((line) => !line.startsWith('--')),
+      ['TES', '1x Nasi Goreng', '  - Pedas', 'Printer checker siap dipakai.'],
+    );
+    await context.close();
+  });
+
+  it('prints a receipt on a device without Web Bluetooth through the network printer', async () => {
+    const { context, page, actions } = await ownerOnOrder({ bluetooth: false });
+    await actions.getByRole('button', { name: 'Cetak struk' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Cetak struk' });
+    await dialog.getByTestId('print-preview').waitFor();
+    assert.equal(
+      await dialog.getByRole('radio', { name: /Kasir/ }).getAttribute('aria-checked'),
+      'true',
+    );
+    assert.equal(await dialog.getByText('Belum ada printer Bluetooth').count(), 0);
+    await dialog.getByRole('button', { name: 'Cetak', exact: true }).click();
+    await page.getByText('Struk tercetak').waitFor({ timeout: 30_000 });
+    const lines = await waitForTicket('Pesanan #1');
+    assert.equal(lines[0], 'Kopi Senja');
+    assert.ok(lines.includes(`Pesanan #1${' '.repeat(17)}LUNAS`), lines.join('\n'));
+    assert.ok(lines.includes('Terima kasih!'), lines.join('\n'));
+    assert.equal(await page.evaluate(() => window.printed ?? 0), 0, 'the browser dialog opened');
     await context.close();
   });
 });

@@ -41,6 +41,16 @@ const paperKey: Record<PrinterRole, string> = {
   receipt: storageKeys.printerPaper,
   checker: storageKeys.checkerPrinterPaper,
 };
+// The network printer this device sends a role to, when it prints through the shop's computer.
+const networkKey: Record<PrinterRole, string> = {
+  receipt: 'bilumo.printer.network',
+  checker: 'bilumo.printer.checker.network',
+};
+
+function readNetwork(role: PrinterRole): number | null {
+  const value = Number(readStorage(networkKey[role]));
+  return Number.isSafeInteger(value) && value > 0 ? value : null;
+}
 
 function readPrinter(role: PrinterRole): RememberedPrinter | null {
   try {
@@ -60,6 +70,9 @@ type PrinterState = {
   paper: Record<PrinterRole, Paper>;
   /** Share of the current job sent (0 to 1), or null when the role is idle. */
   progress: Record<PrinterRole, number | null>;
+  /** The network printer chosen for the role on this device, or null for Bluetooth. */
+  network: Record<PrinterRole, number | null>;
+  chooseNetwork: (role: PrinterRole, printerId: number | null) => void;
   setPaper: (role: PrinterRole, paper: Paper) => void;
   /** Asks the user for a device and keeps it for the role. */
   choose: (role: PrinterRole) => Promise<RememberedPrinter>;
@@ -91,6 +104,11 @@ export const usePrinters = create<PrinterState>()((set, get) => {
       checker: toPaper(readStorage(paperKey.checker)),
     },
     progress: { receipt: null, checker: null },
+    network: { receipt: readNetwork('receipt'), checker: readNetwork('checker') },
+    chooseNetwork: (role, printerId) => {
+      writeStorage(networkKey[role], printerId === null ? '' : String(printerId));
+      set({ network: { ...get().network, [role]: printerId } });
+    },
     setPaper: (role, paper) => {
       writeStorage(paperKey[role], String(paper));
       set({ paper: { ...get().paper, [role]: paper } });

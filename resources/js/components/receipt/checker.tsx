@@ -1,7 +1,9 @@
-import { ChefHat } from 'lucide-react';
+import type { TFunction } from 'i18next';
+import { Bluetooth, ChefHat, Network } from 'lucide-react';
 import { useCallback, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { printerFailureKey } from '@/components/receipt/printer-dialog';
+import { networkReason, reportNetworkFailure } from '@/components/receipt/network-failure';
+import { PrinterChoice, printerFailureKey } from '@/components/receipt/printer-dialog';
 import { useReceiptContext } from '@/components/receipt/use-receipt-context';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
@@ -21,32 +23,73 @@ import {
   type Paper,
   paperColumns,
   type PrintLine,
+  toPaper,
 } from '@/lib/printing/layout';
+import {
+  type NetworkPrinter,
+  printersFor,
+  queueNetworkJob,
+  settleNetworkJob,
+} from '@/lib/printing/network';
 import { NoPrinterError, usePrinters } from '@/stores/printer-store';
 import { toast } from '@/stores/toasts';
 
 // Kitchen checker tickets: printed straight after the order action on this device. A ticket
 // that fails is reported with a way to print it again; the order action itself always stands.
 
-function checkerBytes(lines: PrintLine[]): Uint8Array {
-  const paper = usePrinters.getState().paper.checker;
-  return encodeEscPos(layoutLines(lines, paperColumns[paper]));
+function checkerBytes(lines: PrintLine[], paper?: Paper): Uint8Array {
+  const width = paper ?? usePrinters.getState().paper.checker;
+  return encodeEscPos(layoutLines(lines, paperColumns[width]));
+}
+
+type Target =
+  { kind: 'bluetooth' } | { kind: 'network'; printer: NetworkPrinter } | { kind: 'unsupported' };
+
+/**
+ * Where this device's checker tickets go: the network printer chosen here; else the Bluetooth
+ * checker chosen here; else the outlet's kitchen printer on the network; else Bluetooth, which
+ * asks for a printer when none is chosen.
+ */
+export function checkerTarget(printers: NetworkPrinter[]): Target {
+  const state = usePrinters.getState();
+  const network = printersFor(printers, 'checker');
+  const chosen = network.find((printer) => printer.id === state.network.checker);
+  if (chosen) return { kind: 'network', printer: chosen };
+  const supported = bluetooth() !== null;
+  if (supported && state.printers.checker) return { kind: 'bluetooth' };
+  if (network[0]) return { kind: 'network', printer: network[0] };
+  return supported ? { kind: 'bluetooth' } : { kind: 'unsupported' };
 }
 
 type Outcome = 'printed' | 'failed';
 
 async function sendTicket(
-  t: Translate,
+  t: Translate & TFunction,
   number: number,
   lines: () => PrintLine[],
+  printers: NetworkPrinter[],
+  onPrinted?: () => void,
 ): Promise<Outcome> {
-  if (!bluetooth()) {
+  const target = checkerTarget(printers);
+  if (target.kind === 'unsupported') {
     toast.error(t('receipt:checker.unsupportedTicket', { number }));
     return 'failed';
   }
-  const again = () => void sendTicket(t, number, lines);
+  if (target.kind === 'network') {
+    try {
+      const bytes = checkerBytes(lines(), toPaper(target.printer.paper));
+      await settleNetworkJob(await queueNetworkJob(target.printer.id, bytes));
+      onPrinted?.();
+      return 'printed';
+    } catch (error) {
+      reportNetworkFailure(t, target.printer.name, error, onPrinted);
+      return 'failed';
+    }
+  }
+  const again = () => void sendTicket(t, number, lines, printers, onPrinted);
   try {
     await usePrinters.getState().print('checker', checkerBytes(lines()));
+    onPrinted?.();
     return 'printed';
   } catch (error) {
     if (error instanceof NoPrinterError) {
@@ -87,7 +130,7 @@ export type Checker = {
 /** Checker printing for the register and the orders screen. */
 export function useChecker(): Checker {
   const { t, i18n } = useTranslation();
-  const { outlet, language } = useReceiptContext();
+  const { outlet, language, printers } = useReceiptContext();
   const enabled = Boolean(outlet.checker_enabled);
   const timezone = outlet.timezone;
 
@@ -95,13 +138,19 @@ export function useChecker(): Checker {
     async (order: CheckerOrder, kind: CheckerTicket) => {
       if (!enabled) return;
       const fixed = i18n.getFixedT(language);
-      const outcome = await sendTicket(t, order.number, () =>
-        checkerLines(order, kind, fixed, language, timezone),
+      const reprinted =
+        kind.kind === 'reprint'
+          ? () => toast.success(t('receipt:checker.reprinted', { number: order.number }))
+          : undefined;
+      await sendTicket(
+        t,
+        order.number,
+        () => checkerLines(order, kind, fixed, language, timezone),
+        printers,
+        reprinted,
       );
-      if (outcome === 'printed' && kind.kind === 'reprint')
-        toast.success(t('receipt:checker.reprinted', { number: order.number }));
     },
-    [enabled, i18n, language, t, timezone],
+    [enabled, i18n, language, t, timezone, printers],
   );
 
   const printTest = useCallback(async () => {
@@ -129,19 +178,25 @@ export function useChecker(): Checker {
 
 export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
   const { t, i18n } = useTranslation();
-  const { language } = useReceiptContext();
+  const { language, printers } = useReceiptContext();
   const printer = usePrinters((state) => state.printers.checker);
   const paper = usePrinters((state) => state.paper.checker);
-  const { choose, forget, setPaper } = usePrinters.getState();
+  // Read so the dialog follows a change of the network choice.
+  usePrinters((state) => state.network.checker);
+  const { choose, forget, setPaper, chooseNetwork } = usePrinters.getState();
   const [busy, setBusy] = useState<'connect' | 'test' | null>(null);
   const [error, setError] = useState('');
   const supported = bluetooth() !== null;
+  const networkPrinters = printersFor(printers, 'checker');
+  const target = checkerTarget(printers);
+  const network = target.kind === 'network' ? target.printer : null;
 
   const connect = async () => {
     setBusy('connect');
     setError('');
     try {
       await choose('checker');
+      chooseNetwork('checker', null);
     } catch (failure) {
       const key = printerFailureKey(failure);
       if (key) setError(t(key));
@@ -153,18 +208,61 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
   const test = async () => {
     setBusy('test');
     setError('');
+    const lines = checkerTestLines(i18n.getFixedT(language));
     try {
-      if (!usePrinters.getState().printers.checker) await choose('checker');
-      const lines = checkerTestLines(i18n.getFixedT(language));
-      await usePrinters.getState().print('checker', checkerBytes(lines));
+      if (network) {
+        const bytes = checkerBytes(lines, toPaper(network.paper));
+        await settleNetworkJob(await queueNetworkJob(network.id, bytes));
+      } else {
+        if (!usePrinters.getState().printers.checker) await choose('checker');
+        await usePrinters.getState().print('checker', checkerBytes(lines));
+      }
       toast.success(t('receipt:checker.testPrinted'));
     } catch (failure) {
-      const key = printerFailureKey(failure);
-      if (key) setError(t(key));
+      if (network) {
+        setError(
+          t('receipt:network.failed', { name: network.name, reason: networkReason(t, failure) }),
+        );
+      } else {
+        const key = printerFailureKey(failure);
+        if (key) setError(t(key));
+      }
     } finally {
       setBusy(null);
     }
   };
+
+  const bluetoothBox = (
+    <>
+      <div className="flex items-center gap-3 rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+        <ChefHat className="size-5 shrink-0 text-brand-600" aria-hidden />
+        <div className="min-w-0 flex-1 truncate font-medium" data-testid="checker-printer-name">
+          {printer ? printer.name : t('receipt:checker.none')}
+        </div>
+        <Button
+          variant="outline"
+          size="sm"
+          onClick={() => void connect()}
+          loading={busy === 'connect'}
+          disabled={busy !== null}
+        >
+          {printer ? t('receipt:printer.change') : t('receipt:printer.connect')}
+        </Button>
+      </div>
+      <div className="flex items-center justify-between gap-3">
+        <span className="text-sm font-medium">{t('receipt:printer.paper')}</span>
+        <SegmentedControl
+          label={t('receipt:printer.paper')}
+          value={String(paper)}
+          onChange={(value) => setPaper('checker', Number(value) as Paper)}
+          options={PAPERS.map((each) => ({
+            value: String(each),
+            label: t(`receipt:printer.paperSize.${each}`),
+          }))}
+        />
+      </div>
+    </>
+  );
 
   return (
     <Dialog
@@ -174,39 +272,39 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
       title={t('receipt:checker.title')}
       description={t('receipt:checker.description')}
     >
-      {!supported ? (
+      {!supported && networkPrinters.length === 0 ? (
         <p role="alert" className="text-sm text-amber-700 dark:text-amber-300">
           {t('receipt:checker.unsupported')}
         </p>
       ) : (
         <div className="flex flex-col gap-4">
-          <div className="flex items-center gap-3 rounded-xl border border-slate-200 p-3 dark:border-slate-700">
-            <ChefHat className="size-5 shrink-0 text-brand-600" aria-hidden />
-            <div className="min-w-0 flex-1 truncate font-medium" data-testid="checker-printer-name">
-              {printer ? printer.name : t('receipt:checker.none')}
-            </div>
-            <Button
-              variant="outline"
-              size="sm"
-              onClick={() => void connect()}
-              loading={busy === 'connect'}
-              disabled={busy !== null}
+          {networkPrinters.length > 0 && (
+            <div
+              role="radiogroup"
+              aria-label={t('receipt:network.choose')}
+              className="flex flex-col gap-1.5"
             >
-              {printer ? t('receipt:printer.change') : t('receipt:printer.connect')}
-            </Button>
-          </div>
-          <div className="flex items-center justify-between gap-3">
-            <span className="text-sm font-medium">{t('receipt:printer.paper')}</span>
-            <SegmentedControl
-              label={t('receipt:printer.paper')}
-              value={String(paper)}
-              onChange={(value) => setPaper('checker', Number(value) as Paper)}
-              options={PAPERS.map((each) => ({
-                value: String(each),
-                label: t(`receipt:printer.paperSize.${each}`),
-              }))}
-            />
-          </div>
+              {supported && (
+                <PrinterChoice
+                  selected={!network}
+                  onSelect={() => chooseNetwork('checker', null)}
+                  icon={<Bluetooth className="size-4" aria-hidden />}
+                  label={t('receipt:network.bluetooth')}
+                />
+              )}
+              {networkPrinters.map((each) => (
+                <PrinterChoice
+                  key={each.id}
+                  selected={network?.id === each.id}
+                  onSelect={() => chooseNetwork('checker', each.id)}
+                  icon={<Network className="size-4" aria-hidden />}
+                  label={each.name}
+                  detail={`${each.host} · ${each.paper} mm`}
+                />
+              ))}
+            </div>
+          )}
+          {!network && bluetoothBox}
           {error && (
             <p role="alert" className="text-sm text-red-600 dark:text-red-400">
               {error}
@@ -221,7 +319,7 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
             >
               {t('receipt:checker.printTest')}
             </Button>
-            {printer && (
+            {printer && !network && (
               <Button variant="ghost" className="flex-1" onClick={() => forget('checker')}>
                 {t('receipt:checker.disconnect')}
               </Button>

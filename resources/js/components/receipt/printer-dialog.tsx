@@ -1,13 +1,22 @@
-import { Bluetooth, Printer } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { Bluetooth, Network, Printer } from 'lucide-react';
+import { type ReactNode, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { networkReason } from '@/components/receipt/network-failure';
 import { printInBrowser } from '@/components/receipt/print-job';
+import { useReceiptContext } from '@/components/receipt/use-receipt-context';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
 import { SegmentedControl } from '@/components/ui/inputs';
 import { Spinner } from '@/components/ui/spinner';
-import { isChooserClosed, NotAPrinterError } from '@/lib/printing/bluetooth';
-import { PAPERS, type Paper } from '@/lib/printing/layout';
+import { bluetooth, isChooserClosed, NotAPrinterError } from '@/lib/printing/bluetooth';
+import { PAPERS, type Paper, toPaper } from '@/lib/printing/layout';
+import {
+  type NetworkPrinter,
+  printersFor,
+  queueNetworkJob,
+  settleNetworkJob,
+} from '@/lib/printing/network';
+import { cn } from '@/lib/cn';
 import { renderTicket, type RenderedTicket } from '@/lib/printing/preview';
 import { type Receipt, receiptLines } from '@/lib/printing/receipt';
 import { toast } from '@/stores/toasts';
@@ -35,9 +44,18 @@ export function PrinterDialog({
 }) {
   const { t, i18n } = useTranslation();
   const printer = usePrinters((state) => state.printers.receipt);
-  const paper = usePrinters((state) => state.paper.receipt);
+  const chosenPaper = usePrinters((state) => state.paper.receipt);
   const progress = usePrinters((state) => state.progress.receipt);
-  const { setPaper, choose, print } = usePrinters.getState();
+  const chosenNetwork = usePrinters((state) => state.network.receipt);
+  const { setPaper, choose, print, chooseNetwork } = usePrinters.getState();
+  const { printers } = useReceiptContext();
+  const hasBluetooth = bluetooth() !== null;
+  const networkPrinters = printersFor(printers, 'receipt');
+  // Without Bluetooth the shop's printers are the only ones this device can reach.
+  const network: NetworkPrinter | null =
+    networkPrinters.find((candidate) => candidate.id === chosenNetwork) ??
+    (hasBluetooth ? null : (networkPrinters[0] ?? null));
+  const paper: Paper = network ? toPaper(network.paper) : chosenPaper;
   const [ticket, setTicket] = useState<{ paper: Paper; rendered: RenderedTicket } | null>(null);
   const [busy, setBusy] = useState<'connect' | 'print' | null>(null);
   const [error, setError] = useState('');
@@ -78,13 +96,23 @@ export function PrinterDialog({
     setBusy('print');
     setError('');
     try {
-      if (!usePrinters.getState().printers.receipt) await choose('receipt');
-      await print('receipt', ready.bytes);
+      if (network) {
+        await settleNetworkJob(await queueNetworkJob(network.id, ready.bytes));
+      } else {
+        if (!usePrinters.getState().printers.receipt) await choose('receipt');
+        await print('receipt', ready.bytes);
+      }
       toast.success(t('receipt:printer.printed'));
       onClose();
     } catch (failure) {
-      const key = printerFailureKey(failure);
-      if (key) setError(t(key));
+      if (network) {
+        setError(
+          t('receipt:network.failed', { name: network.name, reason: networkReason(t, failure) }),
+        );
+      } else {
+        const key = printerFailureKey(failure);
+        if (key) setError(t(key));
+      }
     } finally {
       setBusy(null);
     }
@@ -137,43 +165,74 @@ export function PrinterDialog({
           )}
         </div>
 
-        <div className="flex items-center gap-3 rounded-xl border border-slate-200 p-3 dark:border-slate-700">
-          <Bluetooth className="size-5 shrink-0 text-brand-600" aria-hidden />
-          <div className="min-w-0 flex-1">
-            {printer ? (
-              <div className="truncate font-medium" data-testid="receipt-printer-name">
-                {printer.name}
-              </div>
-            ) : (
-              <>
-                <div className="font-medium">{t('receipt:printer.none')}</div>
-                <div className="text-xs text-slate-500">{t('receipt:printer.noneHint')}</div>
-              </>
-            )}
-          </div>
-          <Button
-            variant="outline"
-            size="sm"
-            onClick={() => void connect()}
-            loading={busy === 'connect'}
-            disabled={busy !== null}
+        {networkPrinters.length > 0 && (
+          <div
+            role="radiogroup"
+            aria-label={t('receipt:network.choose')}
+            className="flex flex-col gap-1.5"
           >
-            {printer ? t('receipt:printer.change') : t('receipt:printer.connect')}
-          </Button>
-        </div>
+            {hasBluetooth && (
+              <PrinterChoice
+                selected={!network}
+                onSelect={() => chooseNetwork('receipt', null)}
+                icon={<Bluetooth className="size-4" aria-hidden />}
+                label={t('receipt:network.bluetooth')}
+              />
+            )}
+            {networkPrinters.map((each) => (
+              <PrinterChoice
+                key={each.id}
+                selected={network?.id === each.id}
+                onSelect={() => chooseNetwork('receipt', each.id)}
+                icon={<Network className="size-4" aria-hidden />}
+                label={each.name}
+                detail={`${each.host} · ${each.paper} mm`}
+              />
+            ))}
+          </div>
+        )}
 
-        <div className="flex items-center justify-between gap-3">
-          <span className="text-sm font-medium">{t('receipt:printer.paper')}</span>
-          <SegmentedControl
-            label={t('receipt:printer.paper')}
-            value={String(paper)}
-            onChange={(value) => setPaper('receipt', Number(value) as Paper)}
-            options={PAPERS.map((each) => ({
-              value: String(each),
-              label: t(`receipt:printer.paperSize.${each}`),
-            }))}
-          />
-        </div>
+        {!network && (
+          <>
+            <div className="flex items-center gap-3 rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+              <Bluetooth className="size-5 shrink-0 text-brand-600" aria-hidden />
+              <div className="min-w-0 flex-1">
+                {printer ? (
+                  <div className="truncate font-medium" data-testid="receipt-printer-name">
+                    {printer.name}
+                  </div>
+                ) : (
+                  <>
+                    <div className="font-medium">{t('receipt:printer.none')}</div>
+                    <div className="text-xs text-slate-500">{t('receipt:printer.noneHint')}</div>
+                  </>
+                )}
+              </div>
+              <Button
+                variant="outline"
+                size="sm"
+                onClick={() => void connect()}
+                loading={busy === 'connect'}
+                disabled={busy !== null}
+              >
+                {printer ? t('receipt:printer.change') : t('receipt:printer.connect')}
+              </Button>
+            </div>
+
+            <div className="flex items-center justify-between gap-3">
+              <span className="text-sm font-medium">{t('receipt:printer.paper')}</span>
+              <SegmentedControl
+                label={t('receipt:printer.paper')}
+                value={String(paper)}
+                onChange={(value) => setPaper('receipt', Number(value) as Paper)}
+                options={PAPERS.map((each) => ({
+                  value: String(each),
+                  label: t(`receipt:printer.paperSize.${each}`),
+                }))}
+              />
+            </div>
+          </>
+        )}
 
         {error && (
           <p role="alert" className="text-sm text-red-600 dark:text-red-400">
@@ -194,5 +253,41 @@ export function PrinterDialog({
         </p>
       </div>
     </Dialog>
+  );
+}
+
+/** One printer to choose among the Bluetooth one and the shop's network printers. */
+export function PrinterChoice({
+  selected,
+  onSelect,
+  icon,
+  label,
+  detail,
+}: {
+  selected: boolean;
+  onSelect: () => void;
+  icon: ReactNode;
+  label: string;
+  detail?: string;
+}) {
+  return (
+    <button
+      type="button"
+      role="radio"
+      aria-checked={selected}
+      onClick={onSelect}
+      className={cn(
+        'flex items-center gap-3 rounded-xl border px-3 py-2.5 text-left text-sm',
+        selected
+          ? 'border-brand-600 bg-brand-50 text-brand-700 dark:bg-brand-500/15 dark:text-brand-100'
+          : 'border-slate-200 hover:bg-slate-50 dark:border-slate-700 dark:hover:bg-slate-800',
+      )}
+    >
+      <span className="shrink-0">{icon}</span>
+      <span className="min-w-0 flex-1">
+        <span className="block truncate font-medium">{label}</span>
+        {detail && <span className="block truncate text-xs text-slate-500">{detail}</span>}
+      </span>
+    </button>
   );
 }

@@ -11,6 +11,7 @@ import { normalizePhone, whatsappLink } from '@/lib/phone';
 import { bluetooth } from '@/lib/printing/bluetooth';
 import { receiptLink } from '@/lib/printing/link';
 import { receiptMessage } from '@/lib/printing/message';
+import { printersFor } from '@/lib/printing/network';
 import { receiptFromOrder, type ReceiptOrder } from '@/lib/printing/receipt';
 import { toast } from '@/stores/toasts';
 
@@ -53,7 +54,7 @@ export type ReceiptActionsProps = {
  */
 export function ReceiptActions({ order, className }: ReceiptActionsProps) {
   const { t, i18n } = useTranslation();
-  const { business, outlet, language, lanUrl } = useReceiptContext();
+  const { business, outlet, language, lanUrl, printers } = useReceiptContext();
   const [typed, setTyped] = useState('');
   const [printerOpen, setPrinterOpen] = useState(false);
 
@@ -88,7 +89,7 @@ export function ReceiptActions({ order, className }: ReceiptActionsProps) {
   };
 
   const printReceipt = () => {
-    if (bluetooth()) setPrinterOpen(true);
+    if (bluetooth() || printersFor(printers, 'receipt').length > 0) setPrinterOpen(true);
     else void printInBrowser(receipt, language);
   };
 

@@ -1,4 +1,5 @@
 import { usePage } from '@inertiajs/react';
+import type { NetworkPrinter } from '@/lib/printing/network';
 import type { ReceiptBusiness, ReceiptOutlet } from '@/lib/printing/receipt';
 import { toLanguage } from '@/lib/i18n';
 
@@ -6,6 +7,7 @@ type Props = {
   business?: ReceiptBusiness & { locale?: string };
   outlet?: ReceiptOutlet & { checker_enabled?: boolean };
   lan_url?: string | null;
+  printers?: NetworkPrinter[];
 };
 
 /** The business, outlet and receipt language of the signed-in screen. */
@@ -16,5 +18,6 @@ export function useReceiptContext() {
     outlet: props.outlet ?? { name: '' },
     language: toLanguage(props.business?.locale),
     lanUrl: props.lan_url ?? null,
+    printers: props.printers ?? [],
   };
 }

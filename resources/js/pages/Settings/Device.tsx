@@ -2,6 +2,7 @@ import { router } from '@inertiajs/react';
 import { Tablet } from 'lucide-react';
 import { type FormEvent, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { NetworkPrinters } from '@/components/receipt/network-printers';
 import { routeErrors } from '@/components/settings/form-errors';
 import { SettingsFrame } from '@/components/settings/settings-frame';
 import { RoleBadge } from '@/components/staff/role-badge';
@@ -27,6 +28,7 @@ export default function Device({ terminal }: Props) {
   return (
     <SettingsFrame title={t('sections.device.label')}>
       {terminal ? <Paired terminal={terminal} /> : <PairingForm />}
+      <NetworkPrinters />
     </SettingsFrame>
   );
 }
