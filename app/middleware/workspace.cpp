@@ -151,11 +151,8 @@ http::Response workspace(http::Context& context, const http::Next& next) {
         page::Prop(shared.device ? boost::json::value(models::to_json(*shared.device)) : nullptr));
     page::share(context, "desktop",
                 page::Prop(boost::json::value(app.services.desktop.has_value())));
-    // The outlet's network printers, for the print dialogs and their settings; reloaded when
-    // someone changes them.
-    page::Live printers_live;
-    printers_live.on({"outlets." + std::to_string(shared.outlet.id) + ".orders", "private"},
-                     {"PrintersChanged"});
+    // The outlet's network printers, for the print dialogs and their settings. Not a live prop:
+    // screens that already listen on the outlet's channel reload it on PrintersChanged.
     page::share(context, "printers",
                 page::Prop([&app, outlet_id = shared.outlet.id]() -> Result<boost::json::value> {
                     auto printers =
@@ -166,7 +163,7 @@ http::Response workspace(http::Context& context, const http::Next& next) {
                     boost::json::array list;
                     for (const auto& printer : *printers) list.push_back(models::to_json(printer));
                     return boost::json::value(std::move(list));
-                }).live(std::move(printers_live)));
+                }));
     // Receipt links made in the desktop window must open on a customer's phone.
     page::share(context, "lan_url", page::Prop([&app, &context]() -> Result<boost::json::value> {
                     const auto& desktop = app.services.desktop;

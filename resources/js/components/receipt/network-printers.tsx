@@ -107,7 +107,7 @@ export function NetworkPrinters() {
               data-testid="network-printer"
             >
               <Network className="size-5 shrink-0 text-brand-600" aria-hidden />
-              <div className="min-w-0 flex-1">
+              <div className="min-w-0 flex-1 basis-48">
                 <div className="flex flex-wrap items-center gap-2">
                   <span className="font-medium">{printer.name}</span>
                   {!printer.is_enabled && (
@@ -119,7 +119,7 @@ export function NetworkPrinters() {
                   {t(`receipt:network.roles.${printer.role}`)}
                 </div>
               </div>
-              <div className="flex gap-1">
+              <div className="ml-auto flex gap-1">
                 <Button
                   variant="outline"
                   size="sm"
