@@ -149,14 +149,23 @@ function checkDatabase(confirmed, round) {
      GROUP BY outlet_id, business_date, number HAVING count(*) > 1;`,
   );
   assert.equal(repeated, '', `repeated numbers after round ${round}`);
-  for (const entry of confirmed) {
-    const row = sql(
+  // One query for every order, so the check stays cheap as the orders pile up over the rounds.
+  const stored = new Map(
+    sql(
       data,
-      `SELECT o.id, o.payment_status, o.total,
+      `SELECT o.note, o.id, o.payment_status, o.total,
               (SELECT group_concat(item_name || 'x' || quantity, ',') FROM
                  (SELECT item_name, quantity FROM order_items WHERE order_id = o.id ORDER BY id))
-       FROM orders o WHERE o.note = '${entry.note}';`,
-    );
+       FROM orders o;`,
+    )
+      .split('\n')
+      .map((line) => {
+        const [note, ...rest] = line.split('|');
+        return [note, rest.join('|')];
+      }),
+  );
+  for (const entry of confirmed) {
+    const row = stored.get(entry.note) ?? `(order ${entry.note} missing)`;
     const lines = [
       ...(entry.coffee ? [`Kopi Susux${entry.coffee}`] : []),
       ...(entry.tea ? [`Es Tehx${entry.tea}`] : []),
