@@ -59,6 +59,7 @@ struct CommandInfo {
     std::string_view name;
     std::string_view description;
     std::vector<OptionInfo> options;
+    std::string_view argument = {}; // the one argument it needs, by the name shown in list
 };
 
 const std::vector<CommandInfo>& command_table() {
@@ -74,6 +75,11 @@ const std::vector<CommandInfo>& command_table() {
          "Seed the database with records",
          {{"force", false, "run without asking, although the application is in production"},
           {"class", true, "the seeder to run (default: database)"}}},
+        {"backup", "Copy the database (and the stored photos) into the backups folder", {}},
+        {"restore",
+         "Replace the database with a backup file, after copying the current one",
+         {{"force", false, "run without asking, although the application is in production"}},
+         "FILE"},
         {"schedule:list", "List the scheduled commands", {}},
         {"schedule:run", "Run the scheduled commands that are due now", {}},
     };
@@ -90,6 +96,7 @@ constexpr std::array<ScheduledCommand, 1> kSchedule{{{"inspire", 0}}};
 struct Parsed {
     const CommandInfo* command = nullptr;
     std::map<std::string, std::optional<std::string>, std::less<>> options;
+    std::optional<std::string> argument;
 
     [[nodiscard]] bool flag(std::string_view name) const { return options.contains(name); }
     [[nodiscard]] std::optional<std::string> value(std::string_view name) const {
@@ -113,6 +120,10 @@ std::optional<UsageError> parse(std::span<const std::string> arguments, Parsed& 
     parsed.command = &*command;
     for (std::size_t index = 1; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
+        if (!command->argument.empty() && !parsed.argument && argument.rfind("--", 0) != 0) {
+            parsed.argument = argument;
+            continue;
+        }
         if (argument.rfind("--", 0) != 0 || argument.size() == 2) {
             return UsageError{"The command \"" + name + "\" takes no argument \"" + argument +
                               "\"."};
@@ -133,6 +144,9 @@ std::optional<UsageError> parse(std::span<const std::string> arguments, Parsed& 
             return UsageError{"The \"--" + option + "\" option does not accept a value."};
         parsed.options[option] = std::move(value);
     }
+    if (!command->argument.empty() && !parsed.argument)
+        return UsageError{"The command \"" + name + "\" needs its " +
+                          std::string(command->argument) + " argument."};
     return std::nullopt;
 }
 
@@ -155,6 +169,8 @@ class Console {
         if (name == "schedule:list") return schedule_list();
         if (name == "schedule:run") return schedule_run();
         if (name == "migrate") return migrate(parsed);
+        if (name == "backup") return backup();
+        if (name == "restore") return restore(parsed);
         return seed_command(parsed); // db:seed, the only command left
     }
 
@@ -162,7 +178,9 @@ class Console {
     int list() {
         out_ << "Usage: " << kProgram << " <command> [options]\n\nCommands:\n";
         for (const CommandInfo& command : command_table()) {
-            out_ << "  " << command.name << std::string(16 - command.name.size(), ' ')
+            std::string shown(command.name);
+            if (!command.argument.empty()) shown += " " + std::string(command.argument);
+            out_ << "  " << shown << std::string(16 - std::min<std::size_t>(shown.size(), 15), ' ')
                  << command.description << "\n";
             for (const OptionInfo& option : command.options) {
                 std::string shown = "--" + std::string(option.name);
@@ -326,6 +344,34 @@ class Console {
         auto answer =
             framework::http::get("127.0.0.1", options_.web_port, "/up", std::chrono::seconds(1));
         return answer && answer->status == 200;
+    }
+
+    int backup() {
+        if (auto opened = open_application(); !opened) return fail("backup", opened.error());
+        auto taken = application_->backups().take(app::services::BackupKind::manual);
+        if (!taken) return fail("backup", taken.error());
+        out_ << "Backed up the database to "
+             << (application_->backups().folder() / taken->name).string() << " (" << taken->size
+             << " bytes, integrity ok).\n";
+        return 0;
+    }
+
+    int restore(const Parsed& parsed) {
+        // The desktop program would keep serving from the database this replaces.
+        if (desktop_is_serving()) {
+            err_ << "restore: Bilumo is running; restore from Settings > Backups there, or close "
+                    "it first.\n";
+            return 1;
+        }
+        if (!confirmed(parsed)) return 1;
+        if (auto opened = open_application(); !opened) return fail("restore", opened.error());
+        const fs::path file = fs::absolute(*parsed.argument);
+        auto restored = application_->backups().restore(
+            file, [this](std::string_view line) { out_ << line << "\n"; });
+        if (!restored) return fail("restore", restored.error());
+        out_ << "Restored the database from " << file.string()
+             << "; the database before it was backed up first, and everyone signs in again.\n";
+        return 0;
     }
 
     int seed(const seeders::Seeder& seeder) {

@@ -196,6 +196,7 @@ class Startup {
         tasks.emplace_back([this, &configuration] { serve_live_updates(configuration); });
         tasks.emplace_back([this, page] { open_window_when_up(page); });
         tasks.emplace_back([this, &lifetime] { lifetime.watch(*context_); });
+        tasks.emplace_back([this, &application] { keep_daily_backups((*application)->backups()); });
 
         // 13.
         log_.line(std::string("bilumo ") + kVersion + ": serving " + page + " (data in " +
@@ -228,6 +229,19 @@ class Startup {
         server.run();
         if (!context_->cancelled())
             log_.line("bilumo: live updates stopped: the broadcast server ended");
+    }
+
+    // The daily copy, looked for once a minute: it is taken at the first look after the quiet
+    // hour of the shop's day, also when the computer was off at that hour.
+    void keep_daily_backups(app::services::Backups& backups) {
+        do {
+            auto taken = backups.take_daily_if_due();
+            if (!taken) {
+                log_.line("bilumo: daily backup: " + taken.error().message());
+            } else if (*taken) {
+                log_.file_only("bilumo: backed up the database to " + (*taken)->name);
+            }
+        } while (!context_->wait_for(std::chrono::minutes(1)));
     }
 
     // The window opener: nothing in headless mode; otherwise waits for our own server and opens the

@@ -116,6 +116,8 @@ TEST_F(ConsoleTest, CommandLineMistakesAreNamedAndTouchNothing) {
         {{"inspire", "loudly"}, "The command \"inspire\" takes no argument \"loudly\"."},
         {{"inspire", "--"}, "The command \"inspire\" takes no argument \"--\"."},
         {{"inspire", "--force"}, "The \"--force\" option does not exist."},
+        {{"restore", "--force"}, "The command \"restore\" needs its FILE argument."},
+        {{"backup", "now"}, "The command \"backup\" takes no argument \"now\"."},
     };
     for (const Case& c : cases) {
         const Outcome outcome = run(c.arguments);
@@ -174,6 +176,37 @@ TEST_F(ConsoleTest, SeedingWantsAMigratedDatabaseAndThenFillsItOnce) {
     EXPECT_NE(again.err.find("already holds a business"), std::string::npos) << again.err;
     EXPECT_EQ(count_rows(database(), "businesses"), 2);
     EXPECT_EQ(count_rows(database(), "orders"), orders);
+}
+
+TEST_F(ConsoleTest, BackupCopiesTheDatabaseAndRestorePutsItBack) {
+    ASSERT_EQ(run({"migrate", "--force"}).code, 0);
+    const auto write = [this](const std::string& sql) {
+        auto connection = framework::database::Connection::open(database());
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE((*connection)->exec(sql));
+    };
+    write("INSERT INTO businesses (name, created_at, updated_at) VALUES ('Kopi Senja', "
+          "'2025-01-15 03:00:00', '2025-01-15 03:00:00')");
+    const Outcome backed_up = run({"backup"});
+    ASSERT_EQ(backed_up.code, 0) << backed_up.err;
+    const std::string prefix = "Backed up the database to ";
+    ASSERT_EQ(backed_up.out.rfind(prefix, 0), 0u) << backed_up.out;
+    const fs::path copy =
+        backed_up.out.substr(prefix.size(), backed_up.out.find(" (") - prefix.size());
+    EXPECT_EQ(copy.parent_path(), data_ / "backups");
+    EXPECT_EQ(count_rows(copy, "businesses"), 1);
+
+    write("DELETE FROM businesses");
+    const Outcome refused = run({"restore", copy.string()});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(count_rows(database(), "businesses"), 0);
+    const Outcome restored = run({"restore", copy.string(), "--force"});
+    ASSERT_EQ(restored.code, 0) << restored.err;
+    EXPECT_EQ(count_rows(database(), "businesses"), 1);
+
+    const Outcome damaged = run({"restore", (data_ / "secrets.json").string(), "--force"});
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_NE(damaged.err.find("BACKUP_INVALID"), std::string::npos) << damaged.err;
 }
 
 TEST_F(ConsoleTest, TheDemoPasswordCanBeChosenAtSeeding) {

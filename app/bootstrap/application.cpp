@@ -5,6 +5,7 @@
 #include "app/models/user_store.hpp"
 #include "app/routes/routes.hpp"
 #include "app/services/app_context.hpp"
+#include "framework/storage/public_store.hpp"
 #include "framework/auth/rate_limiter.hpp"
 #include "framework/crypto/crypto.hpp"
 #include "framework/csrf/protection.hpp"
@@ -19,7 +20,9 @@
 #include <boost/json.hpp>
 
 #include <exception>
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace bilumo::app::bootstrap {
@@ -40,6 +43,7 @@ struct Application::State {
     std::shared_ptr<const page::Pages> pages;
     std::unique_ptr<http::Router> router;
     std::unique_ptr<framework::broadcast::Publisher> publisher;
+    std::unique_ptr<services::Backups> backups;
     std::unique_ptr<services::AppContext> context;
     // Last, so it stops before the database and the publisher it uses go away.
     std::unique_ptr<services::PrintQueue> print_queue;
@@ -250,14 +254,30 @@ Result<std::unique_ptr<Application>> Application::create(ApplicationOptions opti
     state->publisher =
         std::make_unique<framework::broadcast::Publisher>(std::move(publisher_options));
 
+    state->backups = std::make_unique<services::Backups>(
+        *state->database, state->base_path, framework::storage::public_root(state->base_path),
+        clock);
     state->context.reset(new services::AppContext{
         state->options.configuration, state->services, *state->database, clock, state->log,
         *state->guard, *state->rate_limiter, *state->hashing, *state->router, *state->publisher,
-        state->options.password_cost});
+        state->options.password_cost, *state->backups});
     return std::unique_ptr<Application>(new Application(std::move(state)));
 }
 
 Result<void> Application::migrate(const bilumo::framework::database::MigrationOutput& console) {
+    // A schema change is the riskiest moment in a database's life: keep a copy from before it.
+    auto done = bilumo::framework::database::applied_migrations(*state_->database);
+    if (!done) return done.error();
+    const std::set<std::string> applied_names(done->begin(), done->end());
+    const auto& migrations = database::migrations::all();
+    const bool pending = std::any_of(migrations.begin(), migrations.end(), [&](const auto& m) {
+        return !applied_names.contains(m.name);
+    });
+    if (!done->empty() && pending) {
+        auto copy = state_->backups->take(services::BackupKind::pre_migration);
+        if (!copy) return copy.error();
+        if (console) console("Backed up the database to " + copy->name + ".");
+    }
     auto applied = bilumo::framework::database::run_migrations(
         *state_->database, database::migrations::all(), console);
     if (!applied) return applied.error();
@@ -306,6 +326,9 @@ const framework::config::Configuration& Application::configuration() const {
 }
 bilumo::framework::database::Database& Application::database() {
     return *state_->database;
+}
+services::Backups& Application::backups() {
+    return *state_->backups;
 }
 framework::broadcast::Publisher& Application::publisher() {
     return *state_->publisher;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services/backups.hpp"
 #include "app/services/print_queue.hpp"
 #include "app/support/connect/lan_addresses.hpp"
 #include "framework/broadcast/publisher.hpp"
@@ -71,6 +72,8 @@ class Application {
 
     [[nodiscard]] const framework::config::Configuration& configuration() const;
     [[nodiscard]] bilumo::framework::database::Database& database();
+    // The database's own copies (backups folder of the data folder).
+    [[nodiscard]] services::Backups& backups();
     [[nodiscard]] framework::log::AppLog& log();
     // Where order changes are announced; tests flush it to see what went out.
     [[nodiscard]] framework::broadcast::Publisher& publisher();

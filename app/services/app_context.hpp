@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/backups.hpp"
 #include <optional>
 #include <string>
 
@@ -57,6 +58,8 @@ struct AppContext {
     const framework::http::Router& router;
     framework::broadcast::Publisher& publisher;
     int password_cost;
+    // The database's own copies in the data folder.
+    Backups& backups;
 };
 
 // The application's services for this request (set before routing).

@@ -85,6 +85,9 @@ inline constexpr std::string_view kLastSource = "LAST_SOURCE";
 inline constexpr std::string_view kNotFound = "NOT_FOUND";
 // A resent request whose key the first request used with another body.
 inline constexpr std::string_view kIdempotencyKeyReused = "IDEMPOTENCY_KEY_REUSED";
+// A restore from a file that is damaged or no backup of this program, or from a newer program.
+inline constexpr std::string_view kBackupInvalid = "BACKUP_INVALID";
+inline constexpr std::string_view kBackupTooNew = "BACKUP_TOO_NEW";
 inline constexpr std::string_view kPrinterHostInvalid = "PRINTER_HOST_INVALID";
 inline constexpr std::string_view kPrinterPortInvalid = "PRINTER_PORT_INVALID";
 inline constexpr std::string_view kPrinterNotAvailable = "PRINTER_NOT_AVAILABLE";
