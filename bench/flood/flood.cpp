@@ -247,7 +247,8 @@ void refusal_times(TestApp& app) {
     };
     std::printf("refused sign-ins (4 each, bcrypt cost 12)\n");
     for (const auto& c : cases) {
-        app.clock().advance(std::chrono::seconds(61)); // each case in a rate-limit window of its own
+        app.clock().advance(
+            std::chrono::seconds(61)); // each case in a rate-limit window of its own
         TestBrowser browser(app);
         browser.visit("/login");
         std::vector<double> ms;
