@@ -445,6 +445,46 @@ describe('kitchen screen', { concurrency: false }, () => {
     await context.close();
   });
 
+  it('drags by touch after a long press, with a short buzz', async () => {
+    const touched = await placeOrder({ items: [line('mie')] });
+    const { context, page } = await openKitchen({ width: 1280, height: 900 });
+    await page.evaluate(() => {
+      window.__buzz = [];
+      navigator.vibrate = (pattern) => window.__buzz.push(pattern) > 0;
+    });
+    const sent = statusRequests(page);
+    const card = ticket(page, touched);
+    await card.scrollIntoViewIfNeeded();
+    const { x, y, width, height } = await card.locator('h3').boundingBox();
+    const from = { x: x + width / 2, y: y + height / 2 };
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, point) =>
+      cdp.send('Input.dispatchTouchEvent', {
+        type,
+        touchPoints: point ? [{ x: Math.round(point.x), y: Math.round(point.y) }] : [],
+      });
+    await touch('touchStart', from);
+    // The press turns into a drag by itself once held long enough.
+    await page.waitForSelector('[data-testid="lane-preparing"][data-drop="target"]', {
+      timeout: LIVE_TIMEOUT,
+    });
+    assert.deepEqual(await page.evaluate(() => window.__buzz), [12]);
+    const { x: laneX, width: laneWidth } = await lane(page, 'preparing').boundingBox();
+    for (let step = 1; step <= 8; step += 1)
+      await touch('touchMove', {
+        x: from.x + ((laneX + laneWidth / 2 - from.x) * step) / 8,
+        y: from.y,
+      });
+    await touch('touchEnd');
+    await lane(page, 'preparing').locator(`[data-ticket="${touched.id}:1"]`).waitFor();
+    await page.waitForFunction(() => !document.querySelector('[data-ticket][aria-busy]'));
+    assert.deepEqual(
+      sent.map((request) => request.body),
+      [{ to: 'preparing', expected_status: 'new', round: 1 }],
+    );
+    await context.close();
+  });
+
   it('shows one grid on a phone, and Show brings a filtered-out ticket back', async () => {
     const { context, page } = await openKitchen({ width: 390, height: 844 });
     await page.locator('[data-filter="ready"]').click();
