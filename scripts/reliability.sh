@@ -2,7 +2,8 @@
 # Reliability suites against the real binary: crash safety (SIGKILL while placing and paying).
 # Usage: scripts/reliability.sh [--long] [path/to/bilumo]
 #   default: the short run the test command uses (10 kill rounds);
-#   --long:  the long run (100 kill rounds), not part of the test command.
+#   --long:  the long runs, not part of the test command: 100 kill rounds, and 1,000,000 random
+#            carts priced by the server (build/pricing_oracle) and the client's mirror.
 # The binary always listens on 8787/8788, so the suites run in a network namespace of their own
 # when there is one; without one they run only when nothing else answers on 8787, else skip.
 set -euo pipefail
@@ -31,3 +32,8 @@ if [[ $long == 1 ]]; then
 fi
 timeout --kill-after=10 "${BILUMO_RELIABILITY_TIMEOUT:-3600}" \
   node --test --test-concurrency=1 tests/reliability/*.test.mjs
+if [[ $long == 1 ]]; then
+  BILUMO_PRICING_CARTS=${BILUMO_PRICING_CARTS:-1000000} \
+    BILUMO_PRICING_ORACLE=$(dirname "$binary")/pricing_oracle \
+    npx vitest run --config tests/differential/vitest.config.ts
+fi
