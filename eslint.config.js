@@ -15,7 +15,12 @@ export default defineConfig(
     languageOptions: { globals: globals.browser },
   },
   {
-    files: ['*.{js,ts}', 'scripts/**/*.mjs', 'tests/reliability/**/*.mjs', 'tests/differential/**/*.ts'],
+    files: [
+      '*.{js,ts}',
+      'scripts/**/*.mjs',
+      'tests/reliability/**/*.mjs',
+      'tests/differential/**/*.ts',
+    ],
     languageOptions: { globals: globals.node },
   },
   {
