@@ -312,7 +312,7 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
           )}
           <div className="flex flex-col gap-2 sm:flex-row">
             <Button
-              className="flex-1"
+              className="sm:flex-1"
               onClick={() => void test()}
               loading={busy === 'test'}
               disabled={busy !== null}
@@ -320,7 +320,7 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
               {t('receipt:checker.printTest')}
             </Button>
             {printer && !network && (
-              <Button variant="ghost" className="flex-1" onClick={() => forget('checker')}>
+              <Button variant="ghost" className="sm:flex-1" onClick={() => forget('checker')}>
                 {t('receipt:checker.disconnect')}
               </Button>
             )}
