@@ -20,6 +20,7 @@ import { EmptyState } from '@/components/ui/card';
 import { TicketCard } from '@/components/kitchen/ticket-card';
 import {
   canMove,
+  filterTickets,
   groupTickets,
   KITCHEN_STATUSES,
   type KitchenStatus,
@@ -75,7 +76,7 @@ export function Board(props: BoardProps) {
   }
   if (lanes && filter === 'all') return <Lanes {...props} />;
 
-  const shown = filter === 'all' ? tickets : tickets.filter((ticket) => ticket.status === filter);
+  const shown = filterTickets(tickets, filter);
   if (shown.length === 0) {
     return (
       <p className="py-24 text-center text-slate-500 dark:text-slate-400" data-testid="lane-empty">
