@@ -6,6 +6,7 @@
 #include "framework/database/backup.hpp"
 #include "framework/storage/public_store.hpp"
 #include "framework/time/time_text.hpp"
+#include "tests/support/multipart.hpp"
 #include "tests/support/shop.hpp"
 #include "tests/support/test_app.hpp"
 #include "tests/support/test_browser.hpp"
@@ -246,6 +247,47 @@ TEST_F(BackupsTest, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
     for (const auto& entry : fs::directory_iterator(backups().folder())) {
         EXPECT_EQ(entry.path().filename().string(), taken->name) << "a working file was left";
     }
+}
+
+// The section is the owner's: a copy holds every staff member's PIN hash and every customer.
+TEST_F(BackupsTest, OnlyTheOwnerReachesCopiesAndOnlyListedNamesAreServed) {
+    auto taken = backups().take(BackupKind::manual);
+    ASSERT_TRUE(taken);
+    auto manager = shop_.staff(app::models::Role::manager, "Manajer");
+    for (const std::string& target :
+         {std::string("/settings/backups"), "/settings/backups/" + taken->name}) {
+        EXPECT_EQ(manager->visit(target).status, 403) << target;
+    }
+    EXPECT_EQ(manager->post("/settings/backups").status, 403);
+    EXPECT_EQ(manager->post("/settings/backups/" + taken->name + "/restore").status, 403);
+
+    auto download =
+        shop_.owner().visit("/settings/backups/" + taken->name, {.page_headers = false});
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body.substr(0, 15), "SQLite format 3");
+    EXPECT_NE(download.header("Content-Disposition").value_or("").find(taken->name),
+              std::string::npos);
+    for (const char* name : {"..%2Fdatabase%2Fbilumo.sqlite",
+                             "bilumo-manual-20240101-000000.sqlite", ".tmp-abcdefgh"}) {
+        EXPECT_EQ(shop_.owner().visit(std::string("/settings/backups/") + name).status, 404)
+            << name;
+    }
+
+    auto page = shop_.owner().visit("/settings/backups");
+    ASSERT_EQ(page.component(), "Settings/Backups");
+    const auto& listed = page.prop("backups").as_array();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].at("name").as_string(), taken->name);
+    EXPECT_EQ(listed[0].at("kind").as_string(), "manual");
+
+    // A damaged upload answers with the field error and leaves the owner signed in.
+    Multipart form;
+    form.file("backup", "backup.sqlite", "SQLite format 3" + std::string(5000, 'x'),
+              "application/octet-stream");
+    auto refused = shop_.owner().send("POST", "/settings/backups/upload", form.body(),
+                                      Multipart::content_type(), {.follow = true});
+    EXPECT_EQ(json::serialize(refused.errors()), R"({"backup":"BACKUP_INVALID"})");
+    EXPECT_EQ(shop_.owner().visit("/pos").status, 200);
 }
 
 TEST(BackupSchedule, TheDailyCopyIsDueOncePerShopDayFromTheQuietHour) {

@@ -9,9 +9,13 @@ describe('settings sections', () => {
     [
       ['settings.manage', 'device.manage'],
       true,
-      ['business', 'outlets', 'sources', 'device', 'connect'],
+      ['business', 'outlets', 'sources', 'device', 'connect', 'backups'],
     ],
-    [['settings.manage', 'device.manage'], false, ['business', 'outlets', 'sources', 'device']],
+    [
+      ['settings.manage', 'device.manage'],
+      false,
+      ['business', 'outlets', 'sources', 'device', 'backups'],
+    ],
     [['device.manage'], true, ['device', 'connect']],
     [['device.manage'], false, ['device']],
     [['pos.use'], true, []],

@@ -1,4 +1,4 @@
-export type SectionKey = 'business' | 'outlets' | 'sources' | 'device' | 'connect';
+export type SectionKey = 'business' | 'outlets' | 'sources' | 'device' | 'connect' | 'backups';
 
 export type Section = { key: SectionKey; href: string };
 
@@ -9,6 +9,7 @@ const SECTIONS: (Section & { permission: string; desktopOnly?: boolean })[] = [
   { key: 'device', href: '/settings/device', permission: 'device.manage' },
   // Other devices can only reach the address of the computer that runs the program.
   { key: 'connect', href: '/settings/connect', permission: 'device.manage', desktopOnly: true },
+  { key: 'backups', href: '/settings/backups', permission: 'settings.manage' },
 ];
 
 /** The settings sections this user may open. */
