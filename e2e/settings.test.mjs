@@ -61,7 +61,14 @@ describe('settings', { concurrency: false }, () => {
     const { context, page } = await signedIn();
     await page.goto('/settings');
     await page.waitForURL('**/settings/business');
-    assert.deepEqual(await sections(page), ['business', 'outlets', 'sources', 'device', 'connect']);
+    assert.deepEqual(await sections(page), [
+      'business',
+      'outlets',
+      'sources',
+      'device',
+      'connect',
+      'backups',
+    ]);
     assert.equal(
       await page.locator('[data-section="business"]').getAttribute('aria-current'),
       'page',
