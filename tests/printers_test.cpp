@@ -168,7 +168,9 @@ class PrintersTest : public ::testing::Test {
         options.backoff = std::move(backoff);
         options.limits.connect_timeout = 2000ms;
         options.limits.write_timeout = write_timeout;
-        options.limits.settle_time = 100ms;
+        // The fake printers close at once after the last byte, so a long watch costs nothing and a
+        // reset that arrives late on a busy machine is still seen.
+        options.limits.settle_time = 3000ms;
         app_.application().start_print_queue(options);
     }
 
