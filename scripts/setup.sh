@@ -10,7 +10,7 @@ packages=(
   libutf8proc-dev zlib1g-dev libgtest-dev tzdata pkg-config ninja-build cmake g++ clang-format nodejs npm
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(chromium zbar-tools sqlite3 curl)
+  packages+=(chromium zbar-tools sqlite3 curl clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

@@ -32,6 +32,7 @@ ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
 bash scripts/e2e.sh build/bilumo
 bash scripts/reliability.sh build/bilumo
+bash scripts/fuzz.sh 5
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DBILUMO_SANITIZE=ON -DBILUMO_TESTS=ON >/dev/null
