@@ -491,4 +491,25 @@ describe('network printers', { concurrency: false }, () => {
     assert.equal(await page.evaluate(() => window.printed ?? 0), 0, 'the browser dialog opened');
     await context.close();
   });
+
+  it('sends a kitchen ticket to the outlet checker printer from a device without Web Bluetooth', async () => {
+    sql(`UPDATE outlets SET checker_enabled = 1;`);
+    sql(`UPDATE printers SET role = 'receipt';`);
+    sql(
+      `INSERT INTO printers (outlet_id, name, host, port, role) SELECT outlet_id, 'Dapur',
+         '127.0.0.1', port, 'checker' FROM printers LIMIT 1;`,
+    );
+    try {
+      const { context, page } = await ownerOnOrder({ bluetooth: false });
+      await page.getByTestId('reprint-checker').click();
+      await page.getByText('Checker #1 dicetak ulang').waitFor({ timeout: 30_000 });
+      const lines = await waitForTicket('*** CETAK ULANG ***');
+      assert.deepEqual(lines.slice(0, 2), ['#1', 'DINE-IN - MEJA 5']);
+      assert.ok(lines.includes('2x Creme Brulee'), lines.join('\n'));
+      assert.ok(lines.includes('  ! tanpa gula'), lines.join('\n'));
+      await context.close();
+    } finally {
+      sql(`UPDATE outlets SET checker_enabled = 0;`);
+    }
+  });
 });
