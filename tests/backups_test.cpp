@@ -249,6 +249,32 @@ TEST_F(BackupsTest, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
     }
 }
 
+TEST_F(BackupsTest, ASchemaChangeIsPrecededByACopyAndNothingElseIs) {
+    const std::int64_t id = place(shop_.owner());
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(app_.application().migrate({}));
+    EXPECT_TRUE(backups().list()->empty()) << "nothing was pending";
+
+    // As an older program left the database.
+    shop_.exec("DROP TABLE idempotency_keys");
+    shop_.exec("DELETE FROM migrations WHERE migration LIKE '%create_idempotency_keys_table'");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(
+        app_.application().migrate([&](std::string_view line) { lines.emplace_back(line); }));
+    auto all = backups().list();
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 1u);
+    EXPECT_EQ(all->front().kind, BackupKind::pre_migration);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Backed up the database to " + all->front().name + ".");
+    const fs::path copy = backups().folder() / all->front().name;
+    EXPECT_EQ(number_in(copy, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'idempotency_keys'"),
+              0);
+    EXPECT_EQ(number_in(copy, "SELECT COUNT(*) FROM orders WHERE id = " + std::to_string(id)), 1);
+    EXPECT_EQ(shop_.number("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'idempotency_keys'"),
+              1);
+}
+
 // The section is the owner's: a copy holds every staff member's PIN hash and every customer.
 TEST_F(BackupsTest, OnlyTheOwnerReachesCopiesAndOnlyListedNamesAreServed) {
     auto taken = backups().take(BackupKind::manual);
