@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Reliability suites against the real binary: crash safety (SIGKILL while placing and paying).
+# Reliability suites against the real binary: crash safety (SIGKILL while placing and paying),
+# disk faults (a full file system while placing; needs root, else skipped).
 # Usage: scripts/reliability.sh [--long] [path/to/bilumo]
 #   default: the short run the test command uses (10 kill rounds);
 #   --long:  the long runs, not part of the test command: 100 kill rounds, and 1,000,000 random
@@ -21,6 +22,11 @@ if [[ "${BILUMO_RELIABILITY_NETNS:-}" == 1 ]]; then
 elif unshare -n true 2>/dev/null; then
   again=()
   [[ $long == 1 ]] && again+=(--long)
+  # A private mount namespace too, when allowed: the disk-fault suite mounts a small tmpfs there.
+  if unshare -n -m --propagation private true 2>/dev/null; then
+    BILUMO_RELIABILITY_NETNS=1 BILUMO_RELIABILITY_MOUNTNS=1 \
+      exec unshare -n -m --propagation private bash "$0" "${again[@]}" "$binary"
+  fi
   BILUMO_RELIABILITY_NETNS=1 exec unshare -n bash "$0" "${again[@]}" "$binary"
 elif curl -sf -o /dev/null http://127.0.0.1:8787/up; then
   echo "reliability: SKIPPED: no network namespace here and another server answers on 8787" >&2
