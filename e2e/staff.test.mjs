@@ -124,7 +124,7 @@ describe('staff screen', { concurrency: false }, () => {
     await context.close();
   });
 
-  it('shows a PIN locked by wrong guesses on a shared terminal', async () => {
+  it('shows a PIN locked by wrong guesses on a shared terminal, and unlocks it', async () => {
     const terminal = await ownerPage();
     const paired = await send(terminal.page, 'POST', '/settings/device', {
       outlet_id: 1,
@@ -148,11 +148,17 @@ describe('staff screen', { concurrency: false }, () => {
     await page.goto('/staff');
     await row(page, 'Budi Santoso').getByText('PIN terkunci').waitFor();
     await row(page, 'Budi Santoso').click();
-    await page
-      .getByRole('dialog', { name: 'Ubah staf' })
+    const edit = page.getByRole('dialog', { name: 'Ubah staf' });
+    await edit
       .getByTestId('staff-pin-locked')
       .getByText('Terlalu banyak PIN salah untuk Budi Santoso.')
       .waitFor();
+    // The owner vouches for Budi: the lock lifts at once instead of after five minutes.
+    await edit.getByRole('button', { name: 'Buka kunci PIN' }).click();
+    await toast(page, 'Masuk dengan PIN terbuka lagi untuk Budi Santoso.').waitFor();
+    await edit.getByTestId('staff-pin-locked').waitFor({ state: 'detached' });
+    await edit.getByRole('button', { name: 'Batal' }).click();
+    await row(page, 'Budi Santoso').getByText('PIN terkunci').waitFor({ state: 'detached' });
     await context.close();
   });
 

@@ -334,6 +334,34 @@ TEST_F(TerminalsTest, APinLockHoldsOnEveryDeviceAndTheOwnerSeesIt) {
         "/home");
 }
 
+// The owner can vouch for a locked-out cashier: the lock lifts on every device at once, and the
+// person gets a fresh five tries rather than the rest of the window.
+TEST_F(TerminalsTest, TheOwnerUnlocksAPinOnEveryDevice) {
+    const auto ani = member("Ani", Role::cashier, {shop_.outlet()}, "1234");
+    auto tablet = terminal(pair(shop_.outlet()));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(error_of(pin_login(*tablet, {{"user_id", ani}, {"pin", "0000"}}), "pin"),
+                  "INVALID_PIN");
+    }
+    EXPECT_EQ(error_of(pin_login(*tablet, {{"user_id", ani}, {"pin", "1234"}}), "pin"),
+              "PIN_LOCKED");
+
+    auto unlocked = shop_.owner().delete_("/staff/" + std::to_string(ani) + "/pin-lock");
+    EXPECT_TRUE(unlocked.is_redirect()) << unlocked.describe();
+    auto staff_page = shop_.owner().visit("/staff");
+    for (const auto& person : staff_page.prop("staff").as_array()) {
+        if (person.at("name").as_string() == "Ani") {
+            EXPECT_FALSE(person.at("pin_locked").as_bool());
+        }
+    }
+    EXPECT_EQ(
+        tablet->post("/pin-login", json::object{{"user_id", ani}, {"pin", "1234"}}).location(),
+        "/home");
+
+    auto stranger = shop_.owner().delete_("/staff/999999/pin-lock");
+    EXPECT_EQ(stranger.status, 404) << stranger.describe();
+}
+
 // Pairing is limited per signed-in user and per client address: devices cannot be minted in bulk.
 TEST_F(TerminalsTest, PairingIsLimitedPerUserAndAddress) {
     for (int i = 0; i < 10; ++i) pair(shop_.outlet(), "Kasir " + std::to_string(i));

@@ -1,5 +1,6 @@
 #include "app/actions/devices.hpp"
 
+#include "app/actions/staff.hpp"
 #include "app/models/device_store.hpp"
 #include "app/models/user_store.hpp"
 #include "app/support/errors/codes.hpp"
@@ -76,6 +77,26 @@ std::string user_pin_attempts_key(std::int64_t user_id) {
 
 Result<bool> pin_locked(framework::auth::RateLimiter& rate_limiter, std::int64_t user_id) {
     return rate_limiter.too_many(user_pin_attempts_key(user_id), kMaxPinAttempts);
+}
+
+Result<models::User> unlock_pin(bilumo::framework::database::Database& database,
+                                framework::auth::RateLimiter& rate_limiter,
+                                std::int64_t business_id, std::int64_t user_id) {
+    auto member = find_member(database, business_id, user_id);
+    if (!member) return member.error();
+    auto devices = database.read([&](bilumo::framework::database::Connection& connection) {
+        return models::business_device_ids(connection, business_id);
+    });
+    if (!devices) return devices.error();
+    if (auto cleared = rate_limiter.clear(user_pin_attempts_key(user_id)); !cleared) {
+        return cleared.error();
+    }
+    for (const auto device_id : *devices) {
+        if (auto cleared = rate_limiter.clear(pin_attempts_key(device_id, user_id)); !cleared) {
+            return cleared.error();
+        }
+    }
+    return member;
 }
 
 Result<models::User> check_pin(bilumo::framework::database::Database& database,

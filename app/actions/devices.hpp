@@ -60,6 +60,12 @@ struct PairedDevice {
 [[nodiscard]] Result<bool> pin_locked(framework::auth::RateLimiter& rate_limiter,
                                       std::int64_t user_id);
 
+// Lifts a PIN lock early, on every device: the owner vouches for the person. Returns the member;
+// NOT_FOUND for someone outside the business.
+[[nodiscard]] Result<models::User> unlock_pin(bilumo::framework::database::Database& database,
+                                              framework::auth::RateLimiter& rate_limiter,
+                                              std::int64_t business_id, std::int64_t user_id);
+
 // Checks a PIN typed on the device: the user must be among the device's terminal staff, the
 // user's attempts on this device and across devices must not be used up, and the PIN must match.
 // The attempt is counted before the PIN is checked; a right PIN forgets the counts. Refusals on

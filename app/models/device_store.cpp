@@ -52,6 +52,16 @@ find_device_by_token_hash(bilumo::framework::database::Connection& connection,
         map_device, token_hash);
 }
 
+Result<std::vector<std::int64_t>>
+business_device_ids(bilumo::framework::database::Connection& connection, std::int64_t business_id) {
+    return ss::query_all(
+        connection, "SELECT id FROM devices WHERE business_id = ? ORDER BY id",
+        [](const bilumo::framework::database::Statement& row) -> Result<std::int64_t> {
+            return row.column_int64(0);
+        },
+        business_id);
+}
+
 Result<Device> insert_device(bilumo::framework::database::Transaction& transaction,
                              const Device& device) {
     ss::Columns columns;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ find_device(bilumo::framework::database::Connection& connection, std::int64_t id
 [[nodiscard]] Result<std::optional<Device>>
 find_device_by_token_hash(bilumo::framework::database::Connection& connection,
                           std::string_view token_hash);
+
+// The ids of every device paired to the business, oldest first.
+[[nodiscard]] Result<std::vector<std::int64_t>>
+business_device_ids(bilumo::framework::database::Connection& connection, std::int64_t business_id);
 
 // Inserts with both timestamps at the transaction's time; returns the stored row.
 [[nodiscard]] Result<Device> insert_device(bilumo::framework::database::Transaction& transaction,

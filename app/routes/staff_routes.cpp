@@ -21,6 +21,7 @@ void staff_routes(framework::http::Group& workspace) {
     workspace.put("/staff/{user}", h::staff::update);
     workspace.post("/staff/{user}/deactivation", h::staff::store_deactivation);
     workspace.delete_("/staff/{user}/deactivation", h::staff::destroy_deactivation);
+    workspace.delete_("/staff/{user}/pin-lock", h::staff::destroy_pin_lock);
     workspace.post("/staff/{user}/invitation", h::staff::store_invitation);
     workspace.get("/settings/device", h::devices::show, "settings.device");
     workspace.post("/settings/device", h::devices::store);

@@ -185,6 +185,19 @@ http::Response destroy_deactivation(http::Context& context) {
     return back_with_toast(context, "staff:status.activated", {{"name", member->name}});
 }
 
+http::Response destroy_pin_lock(http::Context& context) {
+    if (auto permitted = allowed(context); !permitted) {
+        return bootstrap::answer_failure(context, permitted.error());
+    }
+    auto id = common::id_param(context, "user");
+    if (!id) return bootstrap::answer_failure(context, id.error());
+    const auto& app = services::app(context);
+    auto member = actions::unlock_pin(app.database, app.rate_limiter,
+                                      middleware::workspace_of(context).business.id, *id);
+    if (!member) return bootstrap::answer_failure(context, member.error());
+    return back_with_toast(context, "staff:form.pinUnlocked", {{"name", member->name}});
+}
+
 http::Response store_invitation(http::Context& context) {
     if (auto permitted = allowed(context); !permitted) {
         return bootstrap::answer_failure(context, permitted.error());

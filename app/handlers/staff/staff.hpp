@@ -20,6 +20,8 @@ namespace bilumo::app::handlers::staff {
 [[nodiscard]] framework::http::Response store_deactivation(framework::http::Context& context);
 // DELETE /staff/{user}/deactivation: reactivates.
 [[nodiscard]] framework::http::Response destroy_deactivation(framework::http::Context& context);
+// DELETE /staff/{user}/pin-lock: lifts a PIN lock on every device before it lapses.
+[[nodiscard]] framework::http::Response destroy_pin_lock(framework::http::Context& context);
 // POST /staff/{user}/invitation: a new invitation link, flashed as `invitation` (url,
 // expires_at). Field error: staff STAFF_INACTIVE.
 [[nodiscard]] framework::http::Response store_invitation(framework::http::Context& context);

@@ -101,6 +101,19 @@ export function StaffFormDialog({
     else router.delete(url, options);
   };
 
+  const [unlocking, setUnlocking] = useState(false);
+  const unlockPin = () => {
+    if (!member || unlocking) return;
+    router.delete(`/staff/${member.id}/pin-lock`, {
+      preserveScroll: true,
+      preserveState: true,
+      only: ['staff'],
+      onStart: () => setUnlocking(true),
+      onFinish: () => setUnlocking(false),
+      onError: (server: Record<string, string>) => routeErrors(server, []),
+    });
+  };
+
   const error = (field: string) => translateError(errors[field]);
   const name = member?.name ?? '';
 
@@ -316,7 +329,18 @@ export function StaffFormDialog({
             className="flex gap-2 rounded-xl bg-red-50 px-3.5 py-2.5 text-sm text-red-800 dark:bg-red-500/15 dark:text-red-100"
           >
             <LockKeyhole className="mt-0.5 size-4 shrink-0" />
-            {t('form.pinLocked', { name })}
+            <span className="flex-1">
+              {t('form.pinLocked', { name })}
+              <button
+                type="button"
+                data-testid="staff-unlock-pin"
+                disabled={unlocking}
+                onClick={unlockPin}
+                className="mt-1.5 block font-semibold underline underline-offset-2 disabled:opacity-50"
+              >
+                {t('form.unlockPin')}
+              </button>
+            </span>
           </p>
         )}
         {!canSignIn(form, member) && (
