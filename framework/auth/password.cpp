@@ -40,9 +40,11 @@ std::optional<std::string> run_crypt(const std::string& password, const std::str
 
 std::optional<std::string> new_setting(int cost) {
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    // No random bytes passed: libxcrypt takes them from the operating system.
-    if (crypt_gensalt_rn("$2y$", static_cast<unsigned long>(cost), nullptr, 0, setting,
-                         sizeof setting) == nullptr) {
+    // The salt comes from our own random source: libxcrypt's fallback reads "/dev/urandom", which
+    // on Windows names a file on the current drive that anyone could put there.
+    const std::string salt = crypto::random_bytes(16);
+    if (crypt_gensalt_rn("$2y$", static_cast<unsigned long>(cost), salt.data(),
+                         static_cast<int>(salt.size()), setting, sizeof setting) == nullptr) {
         return std::nullopt;
     }
     return std::string(setting);

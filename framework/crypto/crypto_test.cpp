@@ -32,7 +32,11 @@ TEST(Crypto, Base64RoundTripsAndRefusesMalformedText) {
     }
     std::string out;
     EXPECT_FALSE(base64_decode("abc", out));
-    EXPECT_FALSE(base64_decode("ab!d", out));
+    // Padding anywhere but at the very end, or more than two of it, is malformed.
+    for (const char* text : {"ab!d", "Zg=a", "=AAA", "Zg==Zg==", "Z===", "A==="}) {
+        EXPECT_FALSE(base64_decode(text, out)) << text;
+        EXPECT_TRUE(out.empty());
+    }
 }
 
 TEST(Crypto, ConstantTimeCompare) {

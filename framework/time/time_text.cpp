@@ -1,5 +1,7 @@
 #include "framework/time/time_text.hpp"
 
+#include "framework/time/zone_data.hpp"
+
 #include <date/tz.h>
 #include <fmt/format.h>
 
@@ -31,6 +33,7 @@ bool read_number(std::string_view text, std::size_t at, std::size_t width, int& 
 const date::time_zone* find_zone(std::string_view name) {
     if (name.empty()) return nullptr;
     try {
+        prepare_zone_database();
         return date::locate_zone(std::string(name));
     } catch (const std::exception&) {
         return nullptr;

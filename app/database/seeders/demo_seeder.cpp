@@ -18,6 +18,7 @@
 #include "app/support/delivery/plate.hpp"
 #include "app/support/pricing/pricing.hpp"
 #include "framework/time/time_text.hpp"
+#include "framework/time/zone_data.hpp"
 
 #include <date/tz.h>
 
@@ -314,6 +315,7 @@ Result<People> people_of(Database& database, std::int64_t business_id) {
 time::TimePoint local_midnight(year_month_day day, std::string_view zone_name) {
     const sys_days midnight{day};
     try {
+        time::prepare_zone_database();
         const date::time_zone* zone = date::locate_zone(std::string(zone_name));
         const date::local_days local{date::days{midnight.time_since_epoch().count()}};
         return std::chrono::floor<std::chrono::seconds>(

@@ -1,0 +1,2 @@
+// Boost.URL compiled once for the Windows build (Debian ships it only for Linux).
+#include <boost/url/src.hpp>
