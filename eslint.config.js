@@ -20,6 +20,7 @@ export default defineConfig(
       'scripts/**/*.mjs',
       'tests/reliability/**/*.mjs',
       'tests/differential/**/*.ts',
+      'tests/windows/*.mjs',
     ],
     languageOptions: { globals: globals.node },
   },

@@ -43,6 +43,7 @@ TEST(Platform, MessageBoxCommandPassesTheTextAsOneArgument) {
 #endif
 }
 
+#ifndef _WIN32
 TEST(Platform, ConfigFolderFollowsXdgThenHome) {
     struct Case {
         std::map<std::string, std::string> environment;
@@ -78,6 +79,41 @@ TEST(Platform, BrowserIsTheFirstExecutableCandidateOnPath) {
     EXPECT_FALSE(
         platform::find_browser(environment_of({{"PATH", (folder.path() / "b").string()}})));
 }
+#else
+TEST(Platform, ConfigFolderIsTheRoamingApplicationData) {
+    auto folder = platform::user_config_folder(
+        environment_of({{"AppData", "C:\\Users\\Sari\\AppData\\Roaming"}}));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->string(), "C:\\Users\\Sari\\AppData\\Roaming");
+    EXPECT_FALSE(platform::user_config_folder(environment_of({})));
+}
+
+TEST(Platform, BrowserIsChromeOrEdgeWhereWindowsInstallsThem) {
+    tests::TempFolder folder;
+    const fs::path programs = folder.path() / "Program Files";
+    const fs::path local = folder.path() / "Local";
+    const auto environment =
+        environment_of({{"ProgramFiles", programs.string()}, {"LocalAppData", local.string()}});
+    EXPECT_FALSE(platform::find_browser(environment));
+
+    // Edge in Program Files, Chrome only for this user: Chrome in Program Files would come first,
+    // but a user-only install still beats nothing, and Edge beats a later folder's Chrome.
+    const fs::path edge = programs / "Microsoft" / "Edge" / "Application" / "msedge.exe";
+    const fs::path user_chrome = local / "Google" / "Chrome" / "Application" / "chrome.exe";
+    fs::create_directories(edge.parent_path());
+    fs::create_directories(user_chrome.parent_path());
+    ASSERT_TRUE(write_file(edge, "MZ", 0755));
+    ASSERT_TRUE(write_file(user_chrome, "MZ", 0755));
+    EXPECT_EQ(platform::find_browser(environment), edge);
+
+    const fs::path chrome = programs / "Google" / "Chrome" / "Application" / "chrome.exe";
+    fs::create_directories(chrome); // a folder is no browser
+    EXPECT_EQ(platform::find_browser(environment), edge);
+    fs::remove(chrome);
+    ASSERT_TRUE(write_file(chrome, "MZ", 0755));
+    EXPECT_EQ(platform::find_browser(environment), chrome);
+}
+#endif
 
 #ifndef _WIN32
 // The server blocks its stop signals in every thread; the browser and the message box it starts
@@ -118,6 +154,8 @@ TEST(Window, MissingBrowserGivesTheIndonesianMessage) {
     EXPECT_NE(browser_missing_message().find("https://"), std::string::npos);
 }
 
+// Drives a shell script as the browser.
+#ifndef _WIN32
 TEST(Window, OpensTheBrowserWithItsArgumentsAndLogsAFailedEnd) {
     tests::TempFolder folder;
     const fs::path record = folder.path() / "arguments.txt";
@@ -150,6 +188,7 @@ TEST(Window, OpensTheBrowserWithItsArgumentsAndLogsAFailedEnd) {
                   "\n--no-first-run\n--no-default-browser-check\n--disable-features=Translate\n"
                   "--window-size=1280,820\n");
 }
+#endif
 
 TEST(Window, WaitUntilUpStopsAtTheFirstYesOrTheLimit) {
     int asked = 0;

@@ -19,7 +19,7 @@ TEST(Secrets, NewFileHasBothMembersInOrderWithOwnerOnlyMode) {
     EXPECT_EQ(secrets->app_key.size(), 51u);
     EXPECT_EQ(secrets->app_key.rfind("base64:", 0), 0u);
     EXPECT_EQ(secrets->broadcast_secret.size(), 26u);
-    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_POSIX_MODE(file, 0600u);
     EXPECT_EQ(*read_file(file), "{\n  \"app_key\": \"" + secrets->app_key +
                                     "\",\n  \"broadcast_secret\": \"" + secrets->broadcast_secret +
                                     "\"\n}\n");
@@ -35,7 +35,7 @@ TEST(Secrets, CompleteFileIsUsedAsItIsAndNotRewritten) {
     EXPECT_EQ(secrets->app_key, "A");
     EXPECT_EQ(secrets->broadcast_secret, "B");
     EXPECT_EQ(*read_file(file), text);
-    EXPECT_EQ(mode_of(file), 0644u);
+    EXPECT_POSIX_MODE(file, 0644u);
 }
 
 TEST(Secrets, OnlyTheMissingMemberIsRegeneratedAndOrderRestored) {
@@ -49,7 +49,7 @@ TEST(Secrets, OnlyTheMissingMemberIsRegeneratedAndOrderRestored) {
     std::string written = *read_file(file);
     EXPECT_LT(written.find("\"app_key\""), written.find("\"broadcast_secret\""));
     EXPECT_NE(written.find("\"broadcast_secret\": \"KEEPTHISSECRET\""), std::string::npos);
-    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_POSIX_MODE(file, 0600u);
     // The next start reads back exactly what was written.
     auto again = load_or_create_secrets(file);
     ASSERT_TRUE(again);

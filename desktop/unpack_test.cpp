@@ -61,8 +61,8 @@ TEST(Unpack, FirstStartWritesEveryFileWithModesAndVersionLast) {
     EXPECT_TRUE(*result);
     const fs::path public_folder = data.path() / "public";
     EXPECT_EQ(*read_file(public_folder / "build/assets/app-1.js"), "console.log(1)");
-    EXPECT_EQ(mode_of(public_folder / "build/assets/app-1.js"), 0644u);
-    EXPECT_EQ(mode_of(public_folder / "build/assets"), 0755u);
+    EXPECT_POSIX_MODE(public_folder / "build/assets/app-1.js", 0644u);
+    EXPECT_POSIX_MODE(public_folder / "build/assets", 0755u);
     EXPECT_EQ(
         *read_file(public_folder / ".version"),
         framework::crypto::sha256_hex(R"({"resources/js/app.tsx":{"file":"assets/app-1.js"}})"));

@@ -184,6 +184,8 @@ log "cmake"
 run_logged "$OUT/cmake.log" cmake -S "$ROOT" -B "$OUT/app" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DBILUMO_WINDOWS_DEPS="$DEPS" \
   -DCMAKE_BUILD_TYPE=Release -DBILUMO_TESTS="$([[ -n $run_tests ]] && echo ON || echo OFF)" "${launcher[@]}"
+# Wine runs the tests (and lists them at build time). No Mono or Gecko: they would be downloaded.
+export WINEPREFIX=${WINEPREFIX:-$OUT/wineprefix} WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 log "build"
 targets=(bilumo bilumo-console)
 [[ -n $run_tests ]] && targets+=(bilumo_tests)
@@ -198,12 +200,20 @@ if [[ -n $unexpected ]]; then
   echo "build-windows: bilumo.exe imports DLLs Windows does not ship: $unexpected" >&2; exit 1
 fi
 
-export WINEPREFIX=${WINEPREFIX:-$OUT/wineprefix} WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ -n $run_tests ]]; then
   log "ctest under Wine"
   ctest --test-dir "$OUT/app" --output-on-failure -j"$JOBS"
 fi
 if [[ -n $run_smoke ]]; then
   log "smoke test under Wine"
-  node --test "$ROOT/tests/windows/smoke.mjs"
+  # Wine's server creates the sockets, so it must start inside the namespace: wait for any
+  # earlier one of this prefix to end first. In a namespace of its own the program's ports never
+  # meet another copy running on this machine.
+  /usr/lib/wine/wineserver -w
+  if unshare -n true 2>/dev/null; then
+    unshare -n bash -c 'ip link set lo up && exec node --test "$0"' "$ROOT/tests/windows/smoke.mjs"
+  else
+    node --test "$ROOT/tests/windows/smoke.mjs"
+  fi
+  /usr/lib/wine/wineserver -w
 fi

@@ -90,8 +90,11 @@ TEST_F(BusinessProfileTest, ReplacingTheLogoDeletesThePreviousFileAndRemovingCle
     EXPECT_TRUE(second.logo_path->ends_with(".jpg"));
     EXPECT_EQ(stored().logo_path, second.logo_path);
     EXPECT_FALSE(fs::exists(file_of(first_path))) << "the replaced logo's file is deleted";
-    std::ifstream kept(file_of(*second.logo_path), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kJpeg.bytes);
+    {
+        // Closed again before the removal: Windows deletes no file that is still open.
+        std::ifstream kept(file_of(*second.logo_path), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kJpeg.bytes);
+    }
 
     auto removed = remove_logo(*database_, store_, business_);
     ASSERT_TRUE(removed) << removed.error().message();

@@ -32,8 +32,8 @@ enum class Algorithm { sha256, md5, hmac_sha256 };
 BCRYPT_ALG_HANDLE provider(Algorithm algorithm) {
     static const std::array<BCRYPT_ALG_HANDLE, 3> handles = [] {
         std::array<BCRYPT_ALG_HANDLE, 3> opened{};
-        if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&opened[0], BCRYPT_SHA256_ALGORITHM,
-                                                          nullptr, 0)) ||
+        if (!BCRYPT_SUCCESS(
+                ::BCryptOpenAlgorithmProvider(&opened[0], BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
             !BCRYPT_SUCCESS(
                 ::BCryptOpenAlgorithmProvider(&opened[1], BCRYPT_MD5_ALGORITHM, nullptr, 0)) ||
             !BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&opened[2], BCRYPT_SHA256_ALGORITHM,
@@ -50,16 +50,16 @@ std::string digest(Algorithm algorithm, std::string_view key, std::string_view d
     DWORD length = 0;
     ULONG got = 0;
     if (!BCRYPT_SUCCESS(::BCryptGetProperty(handle, BCRYPT_HASH_LENGTH,
-                                            reinterpret_cast<PUCHAR>(&length), sizeof length,
-                                            &got, 0))) {
+                                            reinterpret_cast<PUCHAR>(&length), sizeof length, &got,
+                                            0))) {
         fail("digest");
     }
     BCRYPT_HASH_HANDLE hash = nullptr;
     // CNG reads the key and the data without changing them; its signature just lacks const.
     auto* key_bytes = reinterpret_cast<PUCHAR>(const_cast<char*>(key.data()));
-    if (!BCRYPT_SUCCESS(::BCryptCreateHash(handle, &hash, nullptr, 0,
-                                           algorithm == Algorithm::hmac_sha256 ? key_bytes : nullptr,
-                                           static_cast<ULONG>(key.size()), 0))) {
+    if (!BCRYPT_SUCCESS(::BCryptCreateHash(
+            handle, &hash, nullptr, 0, algorithm == Algorithm::hmac_sha256 ? key_bytes : nullptr,
+            static_cast<ULONG>(key.size()), 0))) {
         fail("digest");
     }
     std::string out(length, '\0');
@@ -68,13 +68,13 @@ std::string digest(Algorithm algorithm, std::string_view key, std::string_view d
     bool ok = true;
     do {
         const std::size_t piece = std::min<std::size_t>(rest.size(), 1U << 30);
-        ok = BCRYPT_SUCCESS(::BCryptHashData(
-            hash, reinterpret_cast<PUCHAR>(const_cast<char*>(rest.data())),
-            static_cast<ULONG>(piece), 0));
+        ok = BCRYPT_SUCCESS(
+            ::BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(rest.data())),
+                             static_cast<ULONG>(piece), 0));
         rest.remove_prefix(piece);
     } while (ok && !rest.empty());
-    ok = ok && BCRYPT_SUCCESS(::BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(out.data()),
-                                                 length, 0));
+    ok = ok &&
+         BCRYPT_SUCCESS(::BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(out.data()), length, 0));
     ::BCryptDestroyHash(hash);
     if (!ok) fail("digest");
     return out;

@@ -36,9 +36,9 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     // would only cost time.
     // SQLite takes UTF-8 file names on every system (Windows paths are UTF-16 natively).
     const std::u8string name = file.u8string();
-    int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         Failure failure = sqlite_failure(db, rc, "opening database " + file.string());
         sqlite3_close_v2(db);

@@ -192,7 +192,7 @@ TEST(DatabaseOpen, ADamagedFileFailsAtFirstUseWithSqlitesMessage) {
     testing::TemporaryDatabase scratch; // only for its folder
     auto file = scratch.folder() / "damaged.sqlite";
     {
-        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::FILE* out = std::fopen(file.string().c_str(), "wb");
         ASSERT_NE(out, nullptr);
         std::string junk(4096, 'x');
         std::fwrite(junk.data(), 1, junk.size(), out);

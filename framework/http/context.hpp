@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <utility>
 
 namespace bilumo::framework::http {
@@ -45,21 +44,29 @@ class Context {
     template <class T> T& set(T value) {
         auto holder = std::make_shared<T>(std::move(value));
         T& reference = *holder;
-        attributes_[std::type_index(typeid(T))] = std::move(holder);
+        attributes_[key_of<T>()] = std::move(holder);
         return reference;
     }
     template <class T> [[nodiscard]] T* get() const {
-        auto it = attributes_.find(std::type_index(typeid(T)));
+        auto it = attributes_.find(key_of<T>());
         if (it == attributes_.end()) return nullptr;
         return static_cast<T*>(it->second.get());
     }
-    template <class T> void erase() { attributes_.erase(std::type_index(typeid(T))); }
+    template <class T> void erase() { attributes_.erase(key_of<T>()); }
 
   private:
+    // One address per type is its key. std::type_index will not do: MinGW's libstdc++ orders
+    // type_info by name, so two same-named types of different anonymous namespaces would share
+    // one attribute.
+    template <class T> static const void* key_of() {
+        static char tag;
+        return &tag;
+    }
+
     Request& request_;
     std::map<std::string, std::string> params_;
     std::string route_name_;
-    std::map<std::type_index, std::shared_ptr<void>> attributes_;
+    std::map<const void*, std::shared_ptr<void>> attributes_;
 };
 
 // Every route handler has this one signature (the transport's Handler sits below routing).

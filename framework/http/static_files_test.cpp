@@ -27,9 +27,14 @@ class StaticFilesTest : public ::testing::Test {
         write(root_ / "a b.txt", "spaced");
         write(base_ / "secret.txt", "secret");
         write(base_ / "private" / "key.pem", "key");
-        fs::create_symlink(root_ / "index.html", root_ / "home.html");
-        fs::create_symlink(base_ / "secret.txt", root_ / "leak.txt");
-        fs::create_directory_symlink(base_ / "private", root_ / "private");
+        // Windows lets only privileged users make symbolic links; there the link cases drop out.
+        std::error_code no_links;
+        fs::create_symlink(root_ / "index.html", root_ / "home.html", no_links);
+        links_ = !no_links;
+        if (links_) {
+            fs::create_symlink(base_ / "secret.txt", root_ / "leak.txt");
+            fs::create_directory_symlink(base_ / "private", root_ / "private");
+        }
     }
     void TearDown() override { fs::remove_all(base_); }
 
@@ -38,6 +43,7 @@ class StaticFilesTest : public ::testing::Test {
     }
 
     fs::path base_;
+    bool links_ = false;
     fs::path root_;
 };
 
@@ -55,6 +61,7 @@ TEST_F(StaticFilesTest, ResolvesFilesInsideTheRoot) {
         {"home.html", "index.html"}, // a link that stays inside is followed
     };
     for (const auto& c : cases) {
+        if (!links_ && c.request == "home.html") continue;
         auto resolved = resolve_static_file(root_, c.request);
         ASSERT_TRUE(resolved.has_value()) << c.request << ": " << resolved.error().message();
         EXPECT_EQ(*resolved, fs::canonical(root_ / c.expected)) << c.request;

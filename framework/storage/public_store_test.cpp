@@ -62,12 +62,15 @@ TEST_F(PublicStoreTest, ResolveRefusesEveryWayOutOfTheRoot) {
     fs::create_directories(store_.root() / "menu");
     fs::create_directories(folder_.path() / "secret");
     std::ofstream(folder_.path() / "secret" / "key.txt") << "k";
-    fs::create_symlink(folder_.path() / "secret", store_.root() / "menu" / "link");
+    // Windows lets only privileged users make symbolic links; there the link cases drop out.
+    std::error_code no_links;
+    fs::create_symlink(folder_.path() / "secret", store_.root() / "menu" / "link", no_links);
 
     const char* refused[] = {
         "",         "/",           "../secret/key.txt", "menu/../../x", "menu//a.jpg",
         "menu/./a", "menu\\a.jpg", "c:a.jpg",           "menu/",        "menu/link/key.txt"};
     for (const char* path : refused) {
+        if (no_links && std::string_view(path) == "menu/link/key.txt") continue;
         auto resolved = store_.resolve(path);
         EXPECT_FALSE(resolved) << path;
         if (!resolved) {
@@ -75,7 +78,7 @@ TEST_F(PublicStoreTest, ResolveRefusesEveryWayOutOfTheRoot) {
         }
     }
     EXPECT_FALSE(store_.resolve(std::string("menu/a\0b", 8)));
-    EXPECT_FALSE(store_.remove("menu/link/key.txt"));
+    if (!no_links) EXPECT_FALSE(store_.remove("menu/link/key.txt"));
     EXPECT_TRUE(fs::exists(folder_.path() / "secret" / "key.txt"));
 
     auto inside = store_.resolve("menu/a.jpg");

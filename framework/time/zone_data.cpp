@@ -75,9 +75,10 @@ void prepare_zone_database() {
         fs::create_directories(folder, error);
         for (const auto& file : files) put(folder / file.name, file.text);
         put(folder / "windowsZones.xml", kEmptyWindowsZones);
-        if (error) std::fprintf(stderr, "bilumo: time zone data folder: %s\n", error.message().c_str());
-        // date/tz opens the files through narrow paths, which are UTF-8 here: the program's manifest
-        // selects the UTF-8 code page.
+        if (error)
+            std::fprintf(stderr, "bilumo: time zone data folder: %s\n", error.message().c_str());
+        // date/tz opens the files through narrow paths, which are UTF-8 here: the program's
+        // manifest selects the UTF-8 code page.
         date::set_install(folder.string());
     });
 }

@@ -4,7 +4,7 @@
 // Run by scripts/build-windows.sh --smoke (inside a network namespace of its own when it can).
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -22,9 +22,12 @@ const work = mkdtempSync(join(tmpdir(), 'bilumo-win-'));
 const dataDir = join(work, 'data');
 let server;
 let serverExit;
-let serverOutput = '';
+const outputFile = join(work, 'output.log');
+const serverOutput = () => readFileSync(outputFile, 'utf8');
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// A limit for a race that must not keep the run alive once the race is decided.
+const limit = (ms, value) => new Promise((done) => setTimeout(() => done(value), ms).unref());
 
 async function until(what, check, limit = waitLimitMs) {
   const end = Date.now() + limit;
@@ -139,6 +142,7 @@ before(async () => {
   assert.equal(await answersUp(), false, 'another server answers on port 8787; stop it first');
   // Wine shows the Linux root as drive Z:.
   const windowsData = `Z:${work.replaceAll('/', '\\')}`;
+  const output = openSync(outputFile, 'w');
   server = spawn(wine, [exe], {
     env: {
       ...process.env,
@@ -147,16 +151,21 @@ before(async () => {
       WINEDEBUG: process.env.WINEDEBUG ?? '-all',
       WINEDLLOVERRIDES: 'mscoree,mshtml=',
     },
-    stdio: ['ignore', 'pipe', 'pipe'],
+    // A file, not a pipe: Wine's helper processes inherit the program's output and outlive it by
+    // a while, and an open pipe would hold the test run open until they end.
+    stdio: ['ignore', output, output],
   });
-  server.stdout.on('data', (chunk) => (serverOutput += chunk));
-  server.stderr.on('data', (chunk) => (serverOutput += chunk));
+  closeSync(output);
   serverExit = new Promise((done) => server.on('exit', (code, signal) => done({ code, signal })));
   const started = Date.now();
-  await until('the server to answer /up', async () => {
-    if (server.exitCode !== null) throw new Error(`the server ended early:\n${serverOutput}`);
-    return answersUp();
-  }, startLimitMs);
+  await until(
+    'the server to answer /up',
+    async () => {
+      if (server.exitCode !== null) throw new Error(`the server ended early:\n${serverOutput()}`);
+      return answersUp();
+    },
+    startLimitMs,
+  );
   console.log(`# /up answered ${Date.now() - started} ms after start under Wine`);
 });
 
@@ -223,7 +232,10 @@ test('registers, sells and pays an order, with the live event, then stops cleanl
       customHandler: ({ socketId, channelName }, callback) => {
         fetch(`${base}/broadcasting/auth`, {
           method: 'POST',
-          headers: owner.headers({ 'Content-Type': 'application/json', Accept: 'application/json' }),
+          headers: owner.headers({
+            'Content-Type': 'application/json',
+            Accept: 'application/json',
+          }),
           body: JSON.stringify({ socket_id: socketId, channel_name: channelName }),
         })
           .then(async (response) => {
@@ -245,12 +257,12 @@ test('registers, sells and pays an order, with the live event, then stops cleanl
     channel.bind_global((event, payload) => {
       if (!event.startsWith('pusher')) events.push({ event, payload });
     });
-    await Promise.race([
-      subscribed,
-      sleep(waitLimitMs).then(() => {
-        throw new Error('the live subscription did not succeed');
-      }),
-    ]);
+    const timedOut = Symbol('timed out');
+    assert.notEqual(
+      await Promise.race([subscribed, limit(waitLimitMs, timedOut)]),
+      timedOut,
+      'the live subscription did not succeed',
+    );
 
     noErrors(
       await owner.request('POST', '/orders', {
@@ -299,9 +311,9 @@ test('registers, sells and pays an order, with the live event, then stops cleanl
   server.kill('SIGINT');
   const { code, signal } = await Promise.race([
     serverExit,
-    sleep(waitLimitMs).then(() => ({ code: 'still running', signal: null })),
+    limit(waitLimitMs, { code: 'still running', signal: null }),
   ]);
-  assert.equal(code, 0, `exit ${code} / ${signal}\n${serverOutput}`);
+  assert.equal(code, 0, `exit ${code} / ${signal}\n${serverOutput()}`);
   assert.equal(await answersUp(), false, 'the port still answers after the end');
   const log = readFileSync(join(dataDir, 'bilumo.log'), 'utf8');
   assert.match(log, /serving http:\/\/localhost:8787/);
