@@ -78,7 +78,9 @@ TEST_F(PublicStoreTest, ResolveRefusesEveryWayOutOfTheRoot) {
         }
     }
     EXPECT_FALSE(store_.resolve(std::string("menu/a\0b", 8)));
-    if (!no_links) EXPECT_FALSE(store_.remove("menu/link/key.txt"));
+    if (!no_links) {
+        EXPECT_FALSE(store_.remove("menu/link/key.txt"));
+    }
     EXPECT_TRUE(fs::exists(folder_.path() / "secret" / "key.txt"));
 
     auto inside = store_.resolve("menu/a.jpg");
