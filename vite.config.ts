@@ -26,6 +26,7 @@ export default defineConfig({
   },
   test: {
     include: ['resources/js/**/*.test.{ts,tsx}'],
+    setupFiles: ['resources/js/test/translations.ts'],
     environment: 'node',
   },
 });

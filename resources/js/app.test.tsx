@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { frameFor, resolvePage } from './app';
+import { frameFor, loadFrame, resolvePage } from './app';
 import AppFrame from './components/frame/app-frame';
 import MarketingFrame from './components/frame/marketing-frame';
 
@@ -20,7 +20,8 @@ describe('frameFor', () => {
     // Only the exact names and the folder prefixes escape the app frame.
     ['Receipts/Index', AppFrame],
     ['Authorization', AppFrame],
-  ])('%s', (name, frame) => {
+  ])('%s', async (name, frame) => {
+    await loadFrame(name);
     expect(frameFor(name)).toBe(frame);
   });
 });

@@ -3,12 +3,10 @@ import '@/css/app.css';
 import { createInertiaApp, type ResolvedComponent } from '@inertiajs/react';
 import type { ComponentType, ReactNode } from 'react';
 import { I18nextProvider } from 'react-i18next';
-import AppFrame from '@/components/frame/app-frame';
-import MarketingFrame from '@/components/frame/marketing-frame';
 import { ReceiptPrintHost } from '@/components/receipt/print-host';
 import { ToastStack } from '@/components/ui/toast-stack';
 import { documentTitle } from '@/lib/document-title';
-import { i18n } from '@/lib/i18n';
+import { i18n, loadLanguage, toLanguage } from '@/lib/i18n';
 import { startShell } from '@/lib/shell';
 
 type PageModule = { default: ResolvedComponent };
@@ -18,11 +16,33 @@ type Frame = ComponentType<{ children?: ReactNode }>;
 // paint carries only the shell. Tests beside the pages are not pages.
 const pages = import.meta.glob<PageModule>(['./pages/**/*.tsx', '!./pages/**/*.test.tsx']);
 
+// The frames are chunks of their own too (sign-in pages need none); a page is resolved together
+// with its frame, so frameFor() has it by the time the page renders.
+const frames = {
+  app: () => import('@/components/frame/app-frame'),
+  marketing: () => import('@/components/frame/marketing-frame'),
+};
+type FrameName = keyof typeof frames;
+const loadedFrames: Partial<Record<FrameName, Frame>> = {};
+
+function frameNameFor(name: string): FrameName | null {
+  if (name.startsWith('Auth/') || name === 'Error' || name === 'Receipt') return null;
+  if (name.startsWith('Marketing/')) return 'marketing';
+  return 'app';
+}
+
+/** Fetches the frame of the named page, once. */
+export async function loadFrame(name: string): Promise<void> {
+  const frame = frameNameFor(name);
+  if (frame && !loadedFrames[frame]) loadedFrames[frame] = (await frames[frame]()).default;
+}
+
 /** Loads the page component named by the server; the name is its path under pages/. */
 export async function resolvePage(name: string): Promise<ResolvedComponent> {
   const load = pages[`./pages/${name}.tsx`];
   if (!load) throw new Error(`Page not found: ${name}`);
-  return (await load()).default;
+  const [module] = await Promise.all([load(), loadFrame(name)]);
+  return module.default;
 }
 
 /**
@@ -30,9 +50,8 @@ export async function resolvePage(name: string): Promise<ResolvedComponent> {
  * so the navigation does not flicker between screens.
  */
 export function frameFor(name: string): Frame | null {
-  if (name.startsWith('Auth/') || name === 'Error' || name === 'Receipt') return null;
-  if (name.startsWith('Marketing/')) return MarketingFrame;
-  return AppFrame;
+  const frame = frameNameFor(name);
+  return frame ? (loadedFrames[frame] ?? null) : null;
 }
 
 function showStartFailure(element: HTMLElement, error: unknown) {
@@ -45,20 +64,30 @@ const mountPoint = typeof document === 'undefined' ? null : document.getElementB
 // Tests import this module for the functions above; only a real page has the mount point.
 if (mountPoint) {
   const page = startShell();
-  createInertiaApp({
-    // The embedded page as the shell read and stamped it; the client would read it again.
-    ...(page ? { page: page as never } : {}),
-    resolve: resolvePage,
-    layout: frameFor,
-    title: documentTitle,
-    progress: { delay: 150, color: '#1f55eb' },
-    withApp: (app) => (
-      <I18nextProvider i18n={i18n}>
-        {app}
-        <ToastStack />
-        {/* Receipts printed through the browser's dialog are rendered here. */}
-        <ReceiptPrintHost />
-      </I18nextProvider>
-    ),
-  }).catch((error: unknown) => showStartFailure(mountPoint, error));
+  // The page's language is fetched beside its page chunk, before the first render.
+  Promise.all([loadLanguage(toLanguage(i18n.language)), page ? resolvePage(page.component) : null])
+    .then(() =>
+      createInertiaApp({
+        // The embedded page as the shell read and stamped it; the client would read it again.
+        ...(page ? { page: page as never } : {}),
+        resolve: resolvePage,
+        layout: frameFor,
+        title: documentTitle,
+        progress: { delay: 150, color: '#1f55eb' },
+        withApp: (app) => (
+          <I18nextProvider i18n={i18n}>
+            {app}
+            <ToastStack />
+            {/* Receipts printed through the browser's dialog are rendered here. */}
+            <ReceiptPrintHost />
+          </I18nextProvider>
+        ),
+      }),
+    )
+    .then(() => {
+      // The other language is fetched once the page is up, so switching shows no stale texts.
+      const other = toLanguage(i18n.language) === 'en' ? 'id' : 'en';
+      window.setTimeout(() => void loadLanguage(other).catch(() => undefined), 2000);
+    })
+    .catch((error: unknown) => showStartFailure(mountPoint, error));
 }

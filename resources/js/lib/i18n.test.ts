@@ -1,13 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import codesHeader from '../../../app/support/errors/codes.hpp?raw';
-import {
-  createI18n,
-  initialLanguage,
-  loadResources,
-  namespaces,
-  translateError,
-  translateMessage,
-} from './i18n';
+import { createI18n, initialLanguage, namespaces, translateError, translateMessage } from './i18n';
+import { loadResources } from './translations/all';
 
 function keyPaths(tree: unknown, prefix = ''): string[] {
   if (tree === null || typeof tree !== 'object') return [prefix];

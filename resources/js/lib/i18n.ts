@@ -1,6 +1,7 @@
 import i18next, { type i18n as I18n, type ResourceKey } from 'i18next';
 import { initReactI18next } from 'react-i18next';
 import type { Language } from '@/lib/format';
+import { receipts } from '@/lib/translations/receipts';
 
 export const namespaces = [
   'auth',
@@ -19,22 +20,19 @@ export const namespaces = [
 export type Namespace = (typeof namespaces)[number];
 export type Resources = Record<Language, Record<string, ResourceKey>>;
 
-// Compiled in: the shop's tablets may be offline from the internet, and nothing is fetched.
-const files = import.meta.glob<ResourceKey>('../locales/*/*.json', {
-  eager: true,
-  import: 'default',
-});
+// Compiled in (the shop's tablets may be offline from the internet), but each language is a chunk
+// of its own, fetched from this server when first needed.
+const bundles: Record<Language, () => Promise<{ default: Record<string, ResourceKey> }>> = {
+  id: () => import('@/lib/translations/id'),
+  en: () => import('@/lib/translations/en'),
+};
 
-/** The translation files as { language: { namespace: tree } }. */
-export function loadResources(): Resources {
-  const resources: Resources = { id: {}, en: {} };
-  for (const [path, tree] of Object.entries(files)) {
-    const match = /locales\/(id|en)\/([a-z]+)\.json$/.exec(path);
-    if (!match) continue;
-    resources[match[1] as Language][match[2] as string] = tree;
-  }
-  return resources;
-}
+const loaded: Partial<Resources> = {};
+
+const withReceipts = (resources: Partial<Resources>): Resources => ({
+  id: { ...receipts.id, ...resources.id },
+  en: { ...receipts.en, ...resources.en },
+});
 
 /** Any value other than "en" counts as Indonesian. */
 export function toLanguage(value: unknown): Language {
@@ -53,10 +51,11 @@ export function initialLanguage(doc: Document | undefined = globalThis.document)
   }
 }
 
-export function createI18n(language: Language): I18n {
+/** An instance over the languages loaded so far (or the given ones). */
+export function createI18n(language: Language, resources: Partial<Resources> = loaded): I18n {
   const instance = i18next.createInstance();
   void instance.use(initReactI18next).init({
-    resources: loadResources(),
+    resources: withReceipts(resources),
     lng: language,
     fallbackLng: 'id',
     supportedLngs: ['id', 'en'],
@@ -66,16 +65,40 @@ export function createI18n(language: Language): I18n {
     interpolation: { escapeValue: false },
     // Resources are in memory, so the instance is ready when init returns.
     initAsync: false,
+    // A language fetched later must show in what is already on the screen.
+    react: { bindI18nStore: 'added' },
   });
   return instance;
 }
 
 export const i18n = createI18n(initialLanguage());
 
+/** Makes a language's translations available (to `i18n` and to later instances). */
+export function addLanguage(language: Language, trees: Record<string, ResourceKey>): void {
+  loaded[language] = trees;
+  for (const [namespace, tree] of Object.entries(trees)) {
+    i18n.addResourceBundle(language, namespace, tree, true, true);
+  }
+}
+
+/** Fetches a language's chunk once; resolves when its texts can be shown. */
+export async function loadLanguage(language: Language): Promise<void> {
+  if (loaded[language]) return;
+  addLanguage(language, (await bundles[language]()).default);
+}
+
 export function setLanguage(language: unknown): void {
   const next = toLanguage(language);
-  if (i18n.language !== next) void i18n.changeLanguage(next);
   if (typeof document !== 'undefined') document.documentElement.lang = next;
+  if (i18n.language === next) return;
+  if (loaded[next]) {
+    void i18n.changeLanguage(next);
+    return;
+  }
+  loadLanguage(next).then(
+    () => void i18n.changeLanguage(next),
+    (error: unknown) => console.error(error),
+  );
 }
 
 /**

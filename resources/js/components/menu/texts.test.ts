@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { createI18n, loadResources } from '@/lib/i18n';
+import { createI18n } from '@/lib/i18n';
+import { loadResources } from '@/lib/translations/all';
 
 // The menu screens' sources, read as text: every key they look up must exist in both languages.
 const sources = import.meta.glob<string>(

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { loadResources } from '@/lib/i18n';
+import { loadResources } from '@/lib/translations/all';
 
 // The register's and the payment dialog's sources; every text they look up must exist in both
 // languages, or the cashier would see a raw key at rush hour.

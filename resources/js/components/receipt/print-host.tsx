@@ -1,11 +1,11 @@
 import { router } from '@inertiajs/react';
-import { useEffect } from 'react';
-import { usePrintJob } from '@/components/receipt/print-job';
-import { ReceiptView } from '@/components/receipt/receipt-view';
+import { createElement, useEffect } from 'react';
+import { loadedReceiptView, usePrintJob } from '@/components/receipt/print-job';
 
 /** Where a receipt waits for the browser's print dialog; hidden on screen by the style sheet. */
 export function ReceiptPrintHost() {
   const job = usePrintJob((state) => state.job);
+  const view = loadedReceiptView();
   useEffect(
     () =>
       router.on('navigate', () => {
@@ -17,14 +17,14 @@ export function ReceiptPrintHost() {
   );
   return (
     <div id="print-host" className="hidden print:block">
-      {job && (
-        <ReceiptView
-          receipt={job.receipt}
-          language={job.language}
-          variant="print"
-          logo={job.logo}
-        />
-      )}
+      {job &&
+        view &&
+        createElement(view, {
+          receipt: job.receipt,
+          language: job.language,
+          variant: 'print',
+          logo: job.logo,
+        })}
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { createI18n, loadResources } from '@/lib/i18n';
+import { createI18n } from '@/lib/i18n';
+import { loadResources } from '@/lib/translations/all';
 
 // Receipts reach customers and kitchens in the business's language: a raw key or a changed
 // wording there is a visible fault, so every text the receipt code looks up must exist, and the

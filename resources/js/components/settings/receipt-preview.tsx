@@ -2,6 +2,7 @@ import { useTranslation } from 'react-i18next';
 import { Card } from '@/components/ui/card';
 import { initials } from '@/lib/avatar';
 import { dateFormatters } from '@/lib/format';
+import { useLanguageTexts } from '@/components/ui/use-language-texts';
 import { toLanguage } from '@/lib/i18n';
 import { formatPhone, normalizePhone } from '@/lib/phone';
 
@@ -23,9 +24,9 @@ export function ReceiptPreview({
   timezone: string | undefined;
   now?: Date;
 }) {
-  const { t, i18n } = useTranslation('settings');
+  const { t } = useTranslation('settings');
   const language = toLanguage(profile.locale);
-  const tr = i18n.getFixedT(language, 'settings');
+  const tr = useLanguageTexts(language, 'settings');
   const phone = normalizePhone(profile.whatsapp);
   return (
     <div className="flex flex-col gap-2">

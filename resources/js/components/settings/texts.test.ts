@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { loadResources } from '@/lib/i18n';
+import { loadResources } from '@/lib/translations/all';
 
 const resources = loadResources();
 

@@ -7,6 +7,7 @@ import { inviteState, type Member } from '@/components/staff/member';
 import { Button } from '@/components/ui/button';
 import { TextInput } from '@/components/ui/inputs';
 import { dateFormatters } from '@/lib/format';
+import { useLanguageTexts } from '@/components/ui/use-language-texts';
 import { i18n, toLanguage } from '@/lib/i18n';
 import { whatsappLink } from '@/lib/phone';
 import { toast } from '@/stores/toasts';
@@ -65,6 +66,8 @@ export function InvitationPanel({
   timezone: string | undefined;
 }) {
   const { t, i18n: current } = useTranslation('staff');
+  // The message goes out in the member's language, which this screen may not have loaded.
+  useLanguageTexts(toLanguage(member.locale), 'staff');
   const [invitation, setInvitation] = useState<Invitation | null>(null);
   const [processing, setProcessing] = useState(false);
   const [copied, setCopied] = useState(false);

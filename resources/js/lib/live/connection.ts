@@ -1,5 +1,5 @@
 import { http, router } from '@inertiajs/react';
-import Pusher from 'pusher-js';
+import type Pusher from 'pusher-js';
 import { LiveController, type LiveEventDetail, type LiveProps } from '@/lib/live/controller';
 import { setLiveConnected } from '@/lib/live/status';
 
@@ -26,16 +26,32 @@ export function socketOptions(location: Pick<Location, 'hostname' | 'port' | 'pr
   };
 }
 
-let installed: { controller: LiveController; pusher: Pusher } | null = null;
-
 /**
  * Opens the one live connection of this page load and follows the pages the router shows.
  * The socket id goes out on every request so the server leaves our own changes out.
  */
 export function installLive(initialPage: PageLike): void {
-  if (installed || typeof window === 'undefined') return;
-  const pusher = new Pusher(LIVE_KEY, socketOptions(window.location));
+  if (started || typeof window === 'undefined') return;
+  started = true;
+  // The pages shown until the client library has arrived; the last one is followed then.
+  let latest = initialPage;
+  let follow = (page: PageLike) => {
+    latest = page;
+  };
+  router.on('beforeUpdate', (event) => follow(event.detail.page as PageLike));
+  // The socket client is a sixth of the client code: fetched after the first paint, not with it.
+  import('pusher-js').then(
+    ({ default: PusherClient }) => {
+      follow = connect(new PusherClient(LIVE_KEY, socketOptions(window.location)));
+      follow(latest);
+    },
+    (error: unknown) => console.error('live updates: the client did not load', error),
+  );
+}
 
+let started = false;
+
+function connect(pusher: Pusher): (page: PageLike) => void {
   const controller = new LiveController({
     subscribe: (name, onEvent, onError) => {
       const channel = pusher.subscribe(name);
@@ -90,10 +106,7 @@ export function installLive(initialPage: PageLike): void {
     if (document.visibilityState === 'visible') controller.visible();
   });
 
-  const follow = (page: PageLike) => controller.setPage(page.component, page.liveProps);
-  router.on('beforeUpdate', (event) => follow(event.detail.page as PageLike));
-  follow(initialPage);
-  installed = { controller, pusher };
+  return (page: PageLike) => controller.setPage(page.component, page.liveProps);
 }
 
 /** Calls back for every broadcast event the page's live props hear (sounds, alerts). */
