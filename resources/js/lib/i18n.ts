@@ -65,8 +65,6 @@ export function createI18n(language: Language, resources: Partial<Resources> = l
     interpolation: { escapeValue: false },
     // Resources are in memory, so the instance is ready when init returns.
     initAsync: false,
-    // A language fetched later must show in what is already on the screen.
-    react: { bindI18nStore: 'added' },
   });
   return instance;
 }
