@@ -96,6 +96,7 @@ const std::map<std::string, Access>& access_table() {
         {"PUT /staff/{user}", {Group::workspace, {P::staff_manage}}},
         {"POST /staff/{user}/deactivation", {Group::workspace, {P::staff_manage}}},
         {"DELETE /staff/{user}/deactivation", {Group::workspace, {P::staff_manage}}},
+        {"DELETE /staff/{user}/pin-lock", {Group::workspace, {P::staff_manage}}},
         {"POST /staff/{user}/invitation", {Group::workspace, {P::staff_manage}}},
         {"GET /pos", {Group::workspace, {P::pos_use}}},
         {"GET /orders", {Group::workspace, {P::orders_view}}},
