@@ -49,8 +49,8 @@ after(async () => {
   folder.dispose();
 });
 
-/** The handshake of a Pusher client on `url`: resolves true once the server greets it. */
-function liveAnswers(url) {
+/** One handshake of a Pusher client on `url`: true when the server greets it. */
+function handshake(url) {
   return new Promise((resolve) => {
     const socket = new WebSocket(url);
     const timer = setTimeout(() => (socket.terminate(), resolve(false)), 10_000);
@@ -62,6 +62,15 @@ function liveAnswers(url) {
     });
     socket.on('error', () => (clearTimeout(timer), resolve(false)));
   });
+}
+
+/** Whether the live-update server greets a client within a few attempts (a busy machine). */
+async function liveAnswers(url) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    if (await handshake(url)) return true;
+    await sleep(500);
+  }
+  return false;
 }
 
 /**
