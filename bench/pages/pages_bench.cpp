@@ -17,6 +17,7 @@
 #include "app/models/outlet_store.hpp"
 #include "app/models/payment_store.hpp"
 #include "framework/database/transaction.hpp"
+#include "framework/page/page_json.hpp"
 #include "framework/time/time_text.hpp"
 #include "tests/support/test_app.hpp"
 #include "tests/support/test_browser.hpp"
@@ -373,6 +374,17 @@ int main(int argc, char** argv) {
             pos_bytes = page.body.size();
         });
 
+        // The page's JSON writer against Boost.JSON's serializer, on the register's page object.
+        const boost::json::value pos_page = boost::json::parse(owner.visit("/pos").body);
+        std::size_t written = 0;
+        const auto writer = measure(runs, [&] {
+            written = bilumo::framework::page::write_json(pos_page,
+                                                          bilumo::framework::page::Escaping::json)
+                          .size();
+        });
+        const auto boost_writer =
+            measure(runs, [&] { written = boost::json::serialize(pos_page).size(); });
+
         // Open bills: five unpaid orders of today, then a year of settled history beside them.
         const auto lay_out_orders = [&](const std::string& select) {
             auto writing = must(app.database().begin(), "begin");
@@ -427,6 +439,10 @@ int main(int argc, char** argv) {
         report_line("GET /reports (full page)", reports_full, report_bare, page_bytes);
         report_line("GET /reports (reload of report)", reports_reload, report_bare, reload_bytes);
         report_line("GET /pos (300 items)", pos_full, pos_bare, pos_bytes);
+        std::printf("%-34s %9.2f ms (p90 %7.2f)   Boost.JSON serialize %7.2f ms   ratio %5.2f"
+                    "   (%zu bytes)\n",
+                    "JSON writer on the /pos page", writer.median_ms, writer.p90_ms,
+                    boost_writer.median_ms, writer.median_ms / boost_writer.median_ms, written);
         std::printf("%-34s %9.2f ms (p90 %7.2f)   after a year of 73,000 orders %7.2f ms (p90"
                     " %6.2f)   ratio %5.2f;   without the open-orders index %7.2f ms (%.1fx)\n",
                     "reload of openBills (5 open)", bills_fresh.median_ms, bills_fresh.p90_ms,

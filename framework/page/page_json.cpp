@@ -10,6 +10,17 @@
 namespace bilumo::framework::page {
 namespace {
 
+// The bytes that stop a run of plain characters in a string.
+constexpr std::array<bool, 256> stops(bool for_script) {
+    std::array<bool, 256> table{};
+    for (std::size_t c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = table['\\'] = true;
+    if (for_script) table['/'] = table['<'] = table[0xE2] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kJsonStops = stops(false);
+constexpr std::array<bool, 256> kScriptStops = stops(true);
+
 class Writer {
   public:
     Writer(std::string& out, Escaping escaping)
@@ -79,64 +90,69 @@ class Writer {
         out_.append(buffer.data(), result.ptr);
     }
 
+    // Plain characters are copied in runs; only the ones that need an escape stop the copy.
     void string(std::string_view text) {
-        static constexpr char kHex[] = "0123456789abcdef";
         out_ += '"';
+        const auto& stops = for_script_ ? kScriptStops : kJsonStops;
+        std::size_t run = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
-            switch (c) {
-            case '"':
-                out_ += "\\\"";
-                continue;
-            case '\\':
-                out_ += "\\\\";
-                continue;
-            case '\b':
-                out_ += "\\b";
-                continue;
-            case '\f':
-                out_ += "\\f";
-                continue;
-            case '\n':
-                out_ += "\\n";
-                continue;
-            case '\r':
-                out_ += "\\r";
-                continue;
-            case '\t':
-                out_ += "\\t";
-                continue;
-            default:
-                break;
+            if (!stops[c]) continue;
+            // U+2028 and U+2029 (E2 80 A8/A9) end a line in script text; other E2 sequences
+            // are plain.
+            const bool line_end = c == 0xE2 && i + 2 < text.size() &&
+                                  static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                                  (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                                   static_cast<unsigned char>(text[i + 2]) == 0xA9);
+            if (c == 0xE2 && !line_end) continue;
+            out_.append(text.data() + run, i - run);
+            if (line_end) {
+                out_ += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else {
+                escape(c);
             }
-            if (c < 0x20) {
-                out_ += "\\u00";
-                out_ += kHex[c >> 4];
-                out_ += kHex[c & 0x0F];
-                continue;
-            }
-            if (for_script_) {
-                if (c == '/') {
-                    out_ += "\\/";
-                    continue;
-                }
-                if (c == '<') {
-                    out_ += "\\u003c";
-                    continue;
-                }
-                // U+2028 and U+2029 (E2 80 A8/A9) end a line in script text.
-                if (c == 0xE2 && i + 2 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                    (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                     static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-                    out_ += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                    i += 2;
-                    continue;
-                }
-            }
-            out_ += static_cast<char>(c);
+            run = i + 1;
         }
+        out_.append(text.data() + run, text.size() - run);
         out_ += '"';
+    }
+
+    void escape(unsigned char c) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        switch (c) {
+        case '"':
+            out_ += "\\\"";
+            return;
+        case '\\':
+            out_ += "\\\\";
+            return;
+        case '\b':
+            out_ += "\\b";
+            return;
+        case '\f':
+            out_ += "\\f";
+            return;
+        case '\n':
+            out_ += "\\n";
+            return;
+        case '\r':
+            out_ += "\\r";
+            return;
+        case '\t':
+            out_ += "\\t";
+            return;
+        case '/':
+            out_ += "\\/";
+            return;
+        case '<':
+            out_ += "\\u003c";
+            return;
+        default:
+            out_ += "\\u00";
+            out_ += kHex[c >> 4];
+            out_ += kHex[c & 0x0F];
+        }
     }
 
     std::string& out_;
@@ -147,6 +163,7 @@ class Writer {
 
 std::string write_json(const boost::json::value& value, Escaping escaping) {
     std::string out;
+    out.reserve(4096);
     Writer(out, escaping).value(value);
     return out;
 }

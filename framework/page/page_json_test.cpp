@@ -34,8 +34,10 @@ TEST(PageJsonTest, ScriptTextCannotCloseTheElementAndParsesBack) {
             EXPECT_EQ(boost::json::parse(written), boost::json::value(c.text));
         }
     }
-    // A JSON body keeps "/" and "<" as they are.
-    EXPECT_EQ(write_json(boost::json::value("</a>"), Escaping::json), R"("</a>")");
+    // A JSON body keeps "/", "<" and U+2028 as they are, and escapes the rest the same way.
+    EXPECT_EQ(write_json(boost::json::value("</a>\xE2\x80\xA8"), Escaping::json),
+              "\"</a>\xE2\x80\xA8\"");
+    EXPECT_EQ(write_json(boost::json::value("\"\"\n\x01x"), Escaping::json), R"("\"\"\n\u0001x")");
 }
 
 TEST(PageJsonTest, NumbersNeverUseTheExponentFormOfBoost) {
