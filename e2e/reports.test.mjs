@@ -97,7 +97,11 @@ describe('reports screen', { concurrency: false }, () => {
       await page.getByRole('heading', { name: 'Daily report' }).waitFor();
       await page.getByTestId('report-outlet-menu').click();
       const outlets = page.getByRole('menuitemradio');
+      await outlets.first().waitFor();
       assert.ok((await outlets.count()) >= 3, 'All outlets and each outlet');
+      // The button sits at the left on a phone: the menu must not reach past the screen edge.
+      const box = await page.getByRole('menu').boundingBox();
+      assert.ok(box.x >= 0 && box.x + box.width <= 390, `menu on screen (${box.x}, ${box.width})`);
       const allOutlets = outlets.first();
       assert.match((await allOutlets.textContent()) ?? '', /^All outlets\d+ outlets/);
       const name = ((await outlets.nth(1).textContent()) ?? '').replace('✓', '').trim();

@@ -111,6 +111,26 @@ describe('menu popover', () => {
     expect(open()).toBe(false);
   });
 
+  it.each([
+    ['reaching past the left edge moves right', -120, 104, 'translateX(128px)'],
+    ['reaching past the right edge moves left', 900, 1124, 'translateX(-108px)'],
+    ['inside the screen stays put', 100, 324, ''],
+  ])('keeps the menu on the screen: %s', (_case, left, right, transform) => {
+    vi.spyOn(document.documentElement, 'clientWidth', 'get').mockReturnValue(1024);
+    const box = vi
+      .spyOn(HTMLElement.prototype, 'getBoundingClientRect')
+      .mockImplementation(function (this: HTMLElement) {
+        return this.getAttribute('role') === 'menu'
+          ? ({ left, right, width: right - left } as DOMRect)
+          : ({ left: 0, right: 0, width: 0 } as DOMRect);
+      });
+    renderMenu();
+    click(button('Open'));
+    expect(document.querySelector<HTMLElement>('[role="menu"]')!.style.transform).toBe(transform);
+    box.mockRestore();
+    vi.restoreAllMocks();
+  });
+
   it('closes on Escape', () => {
     renderMenu();
     click(button('Open'));
