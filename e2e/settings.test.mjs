@@ -207,8 +207,10 @@ describe('settings', { concurrency: false }, () => {
     await example.getByText('PB1 dihitung setelah biaya layanan').waitFor();
 
     await rate.fill('150');
+    // The example order names the bad rate at once; the refused save marks the field itself.
+    await example.getByText('Persentase tidak valid.').waitFor();
     await dialog.getByTestId('outlet-save').click();
-    await dialog.getByText('Persentase tidak valid.').waitFor();
+    await dialog.getByTestId('outlet-tax').getByText('Persentase tidak valid.').waitFor();
     assert.equal(sql(`SELECT tax_enabled, tax_rate_bps FROM outlets;`), '0|1000');
 
     await rate.fill('11,5');
