@@ -24,7 +24,6 @@ export function Menu({
   label,
 }: MenuProps) {
   const [open, setOpen] = useState(false);
-  const [shift, setShift] = useState(0);
   const root = useRef<HTMLDivElement>(null);
   const popover = useRef<HTMLDivElement>(null);
   const id = useId();
@@ -32,17 +31,16 @@ export function Menu({
   // Anchored to its button, a menu can reach past the screen edge on a phone (a button near the
   // left with the menu aligned to its right edge): move it back inside before it paints.
   useLayoutEffect(() => {
-    if (!open) {
-      setShift(0);
-      return;
-    }
-    const box = popover.current?.getBoundingClientRect();
-    if (!box) return;
+    const element = popover.current;
+    if (!open || !element) return;
+    const box = element.getBoundingClientRect();
     const margin = 8;
     const right = document.documentElement.clientWidth || window.innerWidth;
-    if (box.left < margin) setShift(margin - box.left);
+    let shift = 0;
+    if (box.left < margin) shift = margin - box.left;
     else if (box.right > right - margin)
-      setShift(Math.max(right - margin - box.right, margin - box.left));
+      shift = Math.max(right - margin - box.right, margin - box.left);
+    element.style.transform = shift ? `translateX(${shift}px)` : '';
   }, [open]);
 
   // Found by id rather than the ref: this runs from the items, which render with it.
@@ -82,7 +80,6 @@ export function Menu({
           ref={popover}
           role="menu"
           aria-label={label}
-          style={shift ? { transform: `translateX(${shift}px)` } : undefined}
           className={cn(
             'absolute z-40 max-w-[calc(100vw-1rem)] min-w-56 rounded-2xl border border-slate-200 bg-white p-1.5 shadow-xl dark:border-slate-700 dark:bg-slate-900',
             align === 'end' ? 'right-0' : 'left-0',
