@@ -193,6 +193,35 @@ describe('resending on a weak connection', { concurrency: false }, () => {
     await context.close();
   });
 
+  it('cancels an order once on the orders screen when the answer is lost', async () => {
+    const { context, page } = await openPos();
+    const { id, before: heardBefore } = await marker();
+    assert.deepEqual(heardBefore, []);
+    const number = sql(`SELECT number FROM orders WHERE id = ${id};`);
+    await page.goto('/orders');
+    await page.locator(`[data-testid="order-row"][data-order="${number}"] button`).first().click();
+    await page.locator(`[data-testid="order-details"][data-order="${number}"]`).waitFor();
+    const keys = await dropFirstAnswer(page, (path) => path === `/orders/${id}/cancellation`);
+    await page.getByTestId('cancel-order').click();
+    const confirm = page.getByRole('dialog', { name: `Batalkan pesanan #${number}?` });
+    await confirm.getByRole('button', { name: 'Pelanggan membatalkan' }).click();
+    await confirm.getByRole('button', { name: 'Ya, batalkan' }).click();
+    await page.getByText(`Pesanan #${number} dibatalkan.`).waitFor({ timeout: 30_000 });
+    assert.equal(keys.length, 2);
+    assert.equal(keys[1], keys[0]);
+    assert.equal(sql(`SELECT status FROM orders WHERE id = ${id};`), 'cancelled');
+    assert.equal(
+      sql(`SELECT count(*) FROM order_events WHERE order_id = ${id} AND type = 'cancelled';`),
+      '1',
+    );
+    const { before: heard } = await marker();
+    assert.deepEqual(
+      heard.filter((entry) => entry.order === id).map((entry) => entry.event),
+      ['OrderCancelled'],
+    );
+    await context.close();
+  });
+
   it('shows that it is still sending, allows no second action, and keeps the cart when it gives up', async () => {
     const { context, page } = await openPos();
     let release;
