@@ -401,6 +401,10 @@ TEST(ServerTest, ABodyMustArriveWithinItsDeadline) {
 TEST(ServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
     ServerOptions options;
     options.max_connections = 3;
+    // One I/O thread runs every completion in order, so each earlier connection is back to
+    // waiting before the next one is accepted; with several, a preempted thread could still hold
+    // the first connection's answer and make it look busy.
+    options.io_threads = 1;
     RunningServer server(echo_path, options);
     std::vector<std::unique_ptr<RawConnection>> open;
     for (int i = 0; i < 3; ++i) {
