@@ -125,6 +125,9 @@ TEST_F(BackupsTest, ACopyTakenWhileSixteenTerminalsPlaceHoldsEveryAcknowledgedOr
 
     const fs::path copy = backups().folder() / taken->name;
     EXPECT_EQ(db::check_integrity(copy), "ok");
+    // Sixteen terminals are signed in; no sign-in travels with the copy.
+    EXPECT_GT(shop_.number("SELECT COUNT(*) FROM sessions"), 16);
+    EXPECT_EQ(number_in(copy, "SELECT COUNT(*) FROM sessions"), 0);
     for (std::int64_t id : before) {
         EXPECT_EQ(number_in(copy, "SELECT COUNT(*) FROM orders WHERE id = " + std::to_string(id) +
                                       " AND total = 9000"),

@@ -153,6 +153,15 @@ Result<BackupEntry> Backups::take_locked(BackupKind kind) {
         remove_quietly(temporary);
         return copied.error();
     }
+    // A copy travels (downloads, other computers): sign-ins must not travel with it, and a restore
+    // ends them anyway.
+    for (auto [table, sql] : {std::pair{"sessions", "DELETE FROM sessions"},
+                              std::pair{"users", "UPDATE users SET remember_token = NULL"}}) {
+        if (auto scrubbed = db::run_on_copy_if_table(temporary, table, sql); !scrubbed) {
+            remove_quietly(temporary);
+            return scrubbed.error();
+        }
+    }
     if (std::string check = db::check_integrity(temporary); check != "ok") {
         remove_quietly(temporary);
         return Failure::internal("the new backup failed its check: " + check);

@@ -110,6 +110,21 @@ Result<void> copy_database(Database& database, const fs::path& target, const fs:
     return carry_files(target, files_root);
 }
 
+Result<void> run_on_copy_if_table(const fs::path& copy, std::string_view table,
+                                  const std::string& sql) {
+    auto opened = open_file(copy, SQLITE_OPEN_READWRITE);
+    if (!opened) return opened.error();
+    {
+        auto exists =
+            prepare(opened->get(), "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");
+        if (!exists) return exists.error();
+        sqlite3_bind_text(exists->get(), 1, table.data(), static_cast<int>(table.size()),
+                          SQLITE_TRANSIENT);
+        if (sqlite3_step(exists->get()) != SQLITE_ROW) return {};
+    }
+    return exec(opened->get(), sql);
+}
+
 std::string check_integrity(const fs::path& file) {
     std::error_code error;
     if (!fs::is_regular_file(file, error)) return "not a file";

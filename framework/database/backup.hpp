@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace bilumo::framework::database {
 
@@ -16,6 +17,10 @@ namespace bilumo::framework::database {
 // it exists) in the copy's table of carried files, by its path relative to the root.
 [[nodiscard]] Result<void> copy_database(Database& database, const std::filesystem::path& target,
                                          const std::filesystem::path& files_root);
+
+// Runs `sql` on a copy (not the live database) when the copy has `table`; nothing otherwise.
+[[nodiscard]] Result<void> run_on_copy_if_table(const std::filesystem::path& copy,
+                                                std::string_view table, const std::string& sql);
 
 // PRAGMA integrity_check of a database file opened read-only: "ok", or SQLite's first complaint
 // (also when the file is no database at all).
