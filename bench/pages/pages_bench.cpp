@@ -374,6 +374,11 @@ int main(int argc, char** argv) {
             pos_bytes = page.body.size();
         });
 
+        // Bytes of the register's page over the wire, with and without gzip.
+        bilumo::tests::RequestOptions gzip;
+        gzip.headers.set("Accept-Encoding", "gzip, deflate");
+        const std::size_t pos_gzip = owner.visit("/pos", gzip).body.size();
+
         // The page's JSON writer against Boost.JSON's serializer, on the register's page object.
         const boost::json::value pos_page = boost::json::parse(owner.visit("/pos").body);
         std::size_t written = 0;
@@ -439,6 +444,7 @@ int main(int argc, char** argv) {
         report_line("GET /reports (full page)", reports_full, report_bare, page_bytes);
         report_line("GET /reports (reload of report)", reports_reload, report_bare, reload_bytes);
         report_line("GET /pos (300 items)", pos_full, pos_bare, pos_bytes);
+        std::printf("bytes over the wire: /pos %zu, with gzip %zu\n", pos_bytes, pos_gzip);
         std::printf("%-34s %9.2f ms (p90 %7.2f)   Boost.JSON serialize %7.2f ms   ratio %5.2f"
                     "   (%zu bytes)\n",
                     "JSON writer on the /pos page", writer.median_ms, writer.p90_ms,
