@@ -31,6 +31,11 @@ Connection::~Connection() {
 }
 
 Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file) {
+    // Memory statistics put every allocation of every connection behind one global mutex, which
+    // the workers then queue on; nothing here reads them. Only possible before SQLite starts,
+    // so a process that opened a database some other way keeps them (the call then fails).
+    static const bool unused_statistics [[maybe_unused]] =
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     sqlite3* db = nullptr;
     // NOMUTEX: each connection is used by one thread at a time, so SQLite's per-connection mutex
     // would only cost time.
