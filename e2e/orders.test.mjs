@@ -289,6 +289,17 @@ describe('orders screen', { concurrency: false }, () => {
     await signIn(page, owner.email);
     await page.waitForURL('**/pos');
     await page.goto('/orders');
+    // The search hint must be readable in full on a phone, not cut off mid-word.
+    const search = page.getByPlaceholder('Nomor, nama, meja, kode pesanan');
+    const overflow = await search.evaluate((input) => {
+      const style = getComputedStyle(input);
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      const room =
+        input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      return context.measureText(input.placeholder).width - room;
+    });
+    assert.ok(overflow <= 0, `placeholder fits at 390 px (${overflow} px too wide)`);
     await openOrder(page, 41);
     const dialog = page.getByRole('dialog');
     await dialog.getByTestId('details-title').getByText('Pesanan #41').waitFor();
