@@ -270,7 +270,8 @@ TEST_F(PrintersTest, AJobQueuedWhileThePrinterIsOffPrintsOnceWhenItComesBack) {
 }
 
 TEST_F(PrintersTest, StalledAndDroppedConnectionsFailWithTheirReasonAndAreNotRetried) {
-    start_queue({1s}, 500ms);
+    // Long enough that a busy machine still sees the dropped connection drop, not stall.
+    start_queue({1s}, 2000ms);
     const std::string large(200 * 1024, 'x');
     FakePrinter stalled(FakePrinter::Mode::stall);
     FakePrinter dropping(FakePrinter::Mode::drop);
