@@ -3,7 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <aclapi.h>
 #include <fcntl.h>
+#include <sddl.h>
 #include <io.h>
 #include <sys/stat.h>
 #else
@@ -77,12 +79,76 @@ Result<void> write_file(const fs::path& file, std::string_view bytes, unsigned /
     return {};
 }
 
-Result<void> make_folder(const fs::path& folder, unsigned /*mode*/) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return Failure::internal("mkdir " + folder.string() + ": " + error.message());
-    if (!fs::is_directory(folder, error)) {
-        return Failure::internal("mkdir " + folder.string() + ": not a folder");
+namespace {
+
+// The SDDL form of this process's user, e.g. "S-1-5-21-...".
+std::optional<std::wstring> current_user_sid() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    std::optional<std::wstring> sid;
+    wchar_t* text = nullptr;
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+        sid = text;
+        ::LocalFree(text);
+    }
+    ::CloseHandle(token);
+    return sid;
+}
+
+// What mode 0700 means on Windows: an access list of its own, not inherited from the parent, that
+// lets in only this user, the system and administrators, passed on to everything made inside.
+Result<void> restrict_to_user(const fs::path& folder) {
+    auto sid = current_user_sid();
+    if (!sid) return Failure::internal("restrict " + folder.string() + ": the user is unknown");
+    const std::wstring sddl = L"D:P(A;OICI;FA;;;" + *sid + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                &descriptor, nullptr)) {
+        return Failure::internal("restrict " + folder.string() + ": error " +
+                                 std::to_string(::GetLastError()));
+    }
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    ::GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted);
+    std::wstring name = folder.wstring();
+    const DWORD status =
+        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, list, nullptr);
+    ::LocalFree(descriptor);
+    if (status != ERROR_SUCCESS) {
+        return Failure::internal("restrict " + folder.string() + ": error " +
+                                 std::to_string(status));
+    }
+    return {};
+}
+
+} // namespace
+
+Result<void> make_folder(const fs::path& folder, unsigned mode) {
+    // As on POSIX: folders this creates get the mode's meaning (owner-only becomes an access list
+    // for this user alone); existing ones are left as they are, since the user may have pointed us
+    // at a folder of their own.
+    fs::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (partial == partial.root_path() || partial == partial.root_name()) continue;
+        std::error_code error;
+        if (fs::create_directory(partial, error)) {
+            if ((mode & 077) == 0) {
+                if (auto restricted = restrict_to_user(partial); !restricted) return restricted;
+            }
+            continue;
+        }
+        if (error) return Failure::internal("mkdir " + partial.string() + ": " + error.message());
+        if (!fs::is_directory(partial, error)) {
+            return Failure::internal("mkdir " + partial.string() + ": not a folder");
+        }
     }
     return {};
 }

@@ -48,6 +48,8 @@ class SignalWatch {
         ::SetConsoleCtrlHandler(&SignalWatch::handle, TRUE);
     }
     ~SignalWatch() {
+        // By now serving has stopped and the database is closed: a waiting handler may return.
+        ::SetEvent(ended_);
         ::SetConsoleCtrlHandler(&SignalWatch::handle, FALSE);
         active_.store(nullptr);
     }
@@ -55,13 +57,22 @@ class SignalWatch {
     SignalWatch& operator=(const SignalWatch&) = delete;
 
   private:
-    static BOOL WINAPI handle(DWORD /*event*/) {
+    static BOOL WINAPI handle(DWORD event) {
         RunContext* context = active_.load();
         if (context == nullptr) return FALSE;
         context->cancel();
+        // After the console closing, a log-off or a shutdown, Windows ends the process as soon as
+        // the handler returns: hold it until the program has ended in order (Windows grants about
+        // five seconds).
+        if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
+            event == CTRL_SHUTDOWN_EVENT) {
+            ::WaitForSingleObject(ended_, 4500);
+        }
         return TRUE;
     }
     inline static std::atomic<RunContext*> active_{nullptr};
+    // Never closed: a handler may still wait on it while the process ends.
+    inline static HANDLE ended_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
 };
 
 #else

@@ -211,9 +211,10 @@ if [[ -n $run_smoke ]]; then
   # meet another copy running on this machine.
   /usr/lib/wine/wineserver -w
   if unshare -n true 2>/dev/null; then
-    unshare -n bash -c 'ip link set lo up && exec node --test "$0"' "$ROOT/tests/windows/smoke.mjs"
+    BILUMO_WINDOWS_EXE=$OUT/bilumo.exe unshare -n \
+      bash -c 'ip link set lo up && exec node --test "$0"' "$ROOT/tests/windows/smoke.mjs"
   else
-    node --test "$ROOT/tests/windows/smoke.mjs"
+    BILUMO_WINDOWS_EXE=$OUT/bilumo.exe node --test "$ROOT/tests/windows/smoke.mjs"
   fi
   /usr/lib/wine/wineserver -w
 fi

@@ -31,6 +31,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBILUMO_TESTS=ON >/dev/
 ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
 bash scripts/e2e.sh build/bilumo
+# The Windows exe, cross-built (libraries cached in build-win/deps), and its smoke test under Wine.
+bash scripts/build-windows.sh --no-client --smoke
 bash scripts/reliability.sh build/bilumo
 bash scripts/fuzz.sh 5
 

@@ -31,7 +31,10 @@ using Prepared = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
 Result<Handle> open_file(const fs::path& file, int flags) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    // SQLite takes UTF-8 file names on every system.
+    const std::u8string name = file.u8string();
+    const int rc =
+        sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags, nullptr);
     Handle handle(db);
     if (rc != SQLITE_OK) return sqlite_failure(db, rc, "opening " + file.string());
     sqlite3_busy_timeout(db, 5000);
