@@ -61,7 +61,7 @@ Result<std::optional<SessionStore::Loaded>> SessionStore::load(std::string_view 
 
 Result<bool> SessionStore::save(const StoredSession& session, const Client& client, bool sweep) {
     // Ending a row (sign-in, sign-out) must outlast a power cut, or a signed-out session could
-    // come back; a flash or an activity time may be lost to one (docs/adr/0002).
+    // come back; a flash or an activity time may be lost to one (docs/adr/0005).
     const bool ends_a_row = !session.stored_id().empty() && session.stored_id() != session.id();
     auto transaction =
         database_.begin(ends_a_row ? bilumo::framework::database::Durability::full
