@@ -21,6 +21,7 @@ export default defineConfig(
       'tests/reliability/**/*.mjs',
       'tests/differential/**/*.ts',
       'tests/windows/*.mjs',
+      'desktop/windows/*.mjs',
     ],
     languageOptions: { globals: globals.node },
   },
