@@ -19,6 +19,17 @@ import {
 
 let browser;
 before(async () => {
+  // Inside the test's own network namespace a Wi-Fi-like interface can be made up for the connect
+  // screen; elsewhere the machine's real addresses are listed. It is made before the browser
+  // starts: Chromium aborts the requests in flight when it sees the network change
+  // (ERR_NETWORK_CHANGED), which could strand a page mid-visit.
+  if (process.env.BILUMO_E2E_NETNS === '1') {
+    execFileSync('ip', ['link', 'add', 'wlan7', 'type', 'veth', 'peer', 'name', 'wlan8']);
+    execFileSync('ip', ['addr', 'add', '192.168.77.5/24', 'dev', 'wlan7']);
+    execFileSync('ip', ['addr', 'add', '10.7.0.9/16', 'dev', 'wlan8']);
+    execFileSync('ip', ['link', 'set', 'wlan7', 'up']);
+    execFileSync('ip', ['link', 'set', 'wlan8', 'up']);
+  }
   browser = await launchBrowser();
   const { context, page } = await newPage(browser);
   await registerOwner(page);
@@ -367,15 +378,7 @@ describe('settings', { concurrency: false }, () => {
   });
 
   it('shows a QR code on the connect screen that scans to the LAN address', async () => {
-    // Inside the test's own network namespace a Wi-Fi-like interface can be made up; elsewhere
-    // the machine's real addresses are listed.
-    if (process.env.BILUMO_E2E_NETNS === '1') {
-      execFileSync('ip', ['link', 'add', 'wlan7', 'type', 'veth', 'peer', 'name', 'wlan8']);
-      execFileSync('ip', ['addr', 'add', '192.168.77.5/24', 'dev', 'wlan7']);
-      execFileSync('ip', ['addr', 'add', '10.7.0.9/16', 'dev', 'wlan8']);
-      execFileSync('ip', ['link', 'set', 'wlan7', 'up']);
-      execFileSync('ip', ['link', 'set', 'wlan8', 'up']);
-    }
+    // The Wi-Fi-like interfaces were made up before the browser started (see before()).
     const { context, page } = await signedIn(owner.email, { width: 390, height: 844 });
     await page.goto('/settings/connect');
     await page
