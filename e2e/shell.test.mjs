@@ -441,6 +441,22 @@ describe('frame accessibility', { concurrency: false }, () => {
 
 // Last in this file: the server is stopped and started again.
 describe('a lost connection', () => {
+  it('still reaches the next screen when its code fails to arrive during the visit', async () => {
+    const { context, page } = await newPage(browser);
+    // The Wi-Fi drops just as the register's code is fetched after signing in.
+    let dropped = 0;
+    await page.route(/\/build\/assets\/(Pos|app-frame)-[^/]+\.js$/, (route) => {
+      if (dropped >= 2) return route.continue();
+      dropped += 1;
+      return route.abort('internetdisconnected');
+    });
+    await signIn(page, owner.email);
+    await page.waitForURL('**/pos');
+    await page.getByRole('heading', { name: 'Kasir' }).waitFor();
+    assert.equal(dropped, 2, 'both chunks failed once');
+    await context.close();
+  });
+
   it('says so, keeps what was typed, and recovers when the server is back', async () => {
     const worker = await newPage(browser);
     await signIn(worker.page, owner.email);

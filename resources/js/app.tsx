@@ -37,12 +37,26 @@ export async function loadFrame(name: string): Promise<void> {
   if (frame && !loadedFrames[frame]) loadedFrames[frame] = (await frames[frame]()).default;
 }
 
-/** Loads the page component named by the server; the name is its path under pages/. */
-export async function resolvePage(name: string): Promise<ResolvedComponent> {
+/**
+ * Loads the page component named by the server; the name is its path under pages/. A chunk that
+ * fails to arrive during a visit (the Wi-Fi dropped or changed) stays failed for the rest of the
+ * document, and the visit would be lost without a word (a cashier signed in but still looking at
+ * the sign-in page): the page being visited is then loaded afresh as a whole document.
+ */
+export async function resolvePage(
+  name: string,
+  page?: { url: string },
+  reload = (url: string) => window.location.assign(url),
+): Promise<ResolvedComponent> {
   const load = pages[`./pages/${name}.tsx`];
   if (!load) throw new Error(`Page not found: ${name}`);
-  const [module] = await Promise.all([load(), loadFrame(name)]);
-  return module.default;
+  try {
+    const [module] = await Promise.all([load(), loadFrame(name)]);
+    return module.default;
+  } catch (error) {
+    if (page) reload(page.url);
+    throw error;
+  }
 }
 
 /**
@@ -70,7 +84,7 @@ if (mountPoint) {
       createInertiaApp({
         // The embedded page as the shell read and stamped it; the client would read it again.
         ...(page ? { page: page as never } : {}),
-        resolve: resolvePage,
+        resolve: (name, visited) => resolvePage(name, visited),
         layout: frameFor,
         title: documentTitle,
         progress: { delay: 150, color: '#1f55eb' },
