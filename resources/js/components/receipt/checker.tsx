@@ -1,9 +1,9 @@
 import type { TFunction } from 'i18next';
-import { Bluetooth, ChefHat, Network } from 'lucide-react';
+import { ChefHat } from 'lucide-react';
 import { useCallback, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { networkReason, reportNetworkFailure } from '@/components/receipt/network-failure';
-import { PrinterChoice, printerFailureKey } from '@/components/receipt/printer-dialog';
+import { PrinterChoices, printerFailureKey } from '@/components/receipt/printer-dialog';
 import { useReceiptContext } from '@/components/receipt/use-receipt-context';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
@@ -278,32 +278,12 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
         </p>
       ) : (
         <div className="flex flex-col gap-4">
-          {networkPrinters.length > 0 && (
-            <div
-              role="radiogroup"
-              aria-label={t('receipt:network.choose')}
-              className="flex flex-col gap-1.5"
-            >
-              {supported && (
-                <PrinterChoice
-                  selected={!network}
-                  onSelect={() => chooseNetwork('checker', null)}
-                  icon={<Bluetooth className="size-4" aria-hidden />}
-                  label={t('receipt:network.bluetooth')}
-                />
-              )}
-              {networkPrinters.map((each) => (
-                <PrinterChoice
-                  key={each.id}
-                  selected={network?.id === each.id}
-                  onSelect={() => chooseNetwork('checker', each.id)}
-                  icon={<Network className="size-4" aria-hidden />}
-                  label={each.name}
-                  detail={`${each.host} · ${each.paper} mm`}
-                />
-              ))}
-            </div>
-          )}
+          <PrinterChoices
+            printers={networkPrinters}
+            chosen={network}
+            withBluetooth={supported}
+            onChoose={(id) => chooseNetwork('checker', id)}
+          />
           {!network && bluetoothBox}
           {error && (
             <p role="alert" className="text-sm text-red-600 dark:text-red-400">

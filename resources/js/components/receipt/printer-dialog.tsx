@@ -165,32 +165,12 @@ export function PrinterDialog({
           )}
         </div>
 
-        {networkPrinters.length > 0 && (
-          <div
-            role="radiogroup"
-            aria-label={t('receipt:network.choose')}
-            className="flex flex-col gap-1.5"
-          >
-            {hasBluetooth && (
-              <PrinterChoice
-                selected={!network}
-                onSelect={() => chooseNetwork('receipt', null)}
-                icon={<Bluetooth className="size-4" aria-hidden />}
-                label={t('receipt:network.bluetooth')}
-              />
-            )}
-            {networkPrinters.map((each) => (
-              <PrinterChoice
-                key={each.id}
-                selected={network?.id === each.id}
-                onSelect={() => chooseNetwork('receipt', each.id)}
-                icon={<Network className="size-4" aria-hidden />}
-                label={each.name}
-                detail={`${each.host} · ${each.paper} mm`}
-              />
-            ))}
-          </div>
-        )}
+        <PrinterChoices
+          printers={networkPrinters}
+          chosen={network}
+          withBluetooth={hasBluetooth}
+          onChoose={(id) => chooseNetwork('receipt', id)}
+        />
 
         {!network && (
           <>
@@ -256,8 +236,53 @@ export function PrinterDialog({
   );
 }
 
+/**
+ * The choice between the Bluetooth printer (when the browser has one) and the shop's network
+ * printers; nothing when the outlet has no network printer.
+ */
+export function PrinterChoices({
+  printers,
+  chosen,
+  withBluetooth,
+  onChoose,
+}: {
+  printers: NetworkPrinter[];
+  chosen: NetworkPrinter | null;
+  withBluetooth: boolean;
+  onChoose: (id: number | null) => void;
+}) {
+  const { t } = useTranslation();
+  if (printers.length === 0) return null;
+  return (
+    <div
+      role="radiogroup"
+      aria-label={t('receipt:network.choose')}
+      className="flex flex-col gap-1.5"
+    >
+      {withBluetooth && (
+        <PrinterChoice
+          selected={!chosen}
+          onSelect={() => onChoose(null)}
+          icon={<Bluetooth className="size-4" aria-hidden />}
+          label={t('receipt:network.bluetooth')}
+        />
+      )}
+      {printers.map((each) => (
+        <PrinterChoice
+          key={each.id}
+          selected={chosen?.id === each.id}
+          onSelect={() => onChoose(each.id)}
+          icon={<Network className="size-4" aria-hidden />}
+          label={each.name}
+          detail={`${each.host} · ${each.paper} mm`}
+        />
+      ))}
+    </div>
+  );
+}
+
 /** One printer to choose among the Bluetooth one and the shop's network printers. */
-export function PrinterChoice({
+function PrinterChoice({
   selected,
   onSelect,
   icon,
