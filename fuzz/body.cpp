@@ -1,55 +1,41 @@
-// Form and JSON bodies, then the validator with rules shaped like an order's (nested delivery,
-// discount and payment objects, a list of lines with option ids): hostile nesting, types and
-// lengths must give field errors, never a crash. The first byte picks the reader.
+// Form and JSON bodies, then the order handlers' own rules and binding (POST /orders, a later
+// payment): hostile nesting, types and lengths must give field errors, never a crash, and what
+// validation lets through must bind to what the actions rely on. The first byte picks the reader
+// (bit 0) and the body (bit 1).
+#include "app/handlers/orders/order_body.hpp"
+#include "app/models/enums.hpp"
 #include "framework/http/body.hpp"
-#include "framework/validation/rule_set.hpp"
-#include "framework/validation/rules.hpp"
-#include "framework/validation/validated.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
+namespace orders = bilumo::app::handlers::orders;
+namespace models = bilumo::app::models;
 namespace v = bilumo::framework::validation;
 
 namespace {
 
-const v::RuleSet& order_shaped_rules() {
-    static const v::RuleSet rules = [] {
-        v::RuleSet line;
-        line.field("item_id", {v::required("ITEM_UNAVAILABLE"), v::integer("ITEM_UNAVAILABLE")})
-            .field("variant_id", {v::integer()})
-            .each_value("modifier_option_ids", {v::array(), v::distinct()}, {v::integer()})
-            .field("quantity",
-                   {v::integer("INVALID_QUANTITY"), v::between(1, 999, "INVALID_QUANTITY")})
-            .field("note", {v::string("NOTE_TOO_LONG"), v::max_chars(140, "NOTE_TOO_LONG")});
-        v::RuleSet delivery;
-        delivery.field("ref", {v::string(), v::max_chars(40)})
-            .field("driver_plate", {v::string(), v::max_chars(12)});
-        v::RuleSet discount;
-        discount.field("type", {v::required(), v::string(), v::one_of({"amount", "percent"})});
-        v::RuleSet payment;
-        payment.field("method", {v::required("INVALID_METHOD"), v::string("INVALID_METHOD")})
-            .field("amount", {v::integer()})
-            .field("reference", {v::string(), v::max_chars(60)});
-        v::RuleSet order;
-        order
-            .field("type",
-                   {v::required(), v::string(), v::one_of({"dine_in", "takeaway", "delivery"})})
-            .field("table_number", {v::string(), v::max_chars(10)})
-            .field("source_id", {v::required("SOURCE_REQUIRED"), v::integer("SOURCE_REQUIRED")})
-            .field("customer_whatsapp", {v::string(), v::digits_between(0, 15)})
-            .object("delivery", {}, delivery)
-            .object("discount", {}, discount)
-            .object("payment", {}, payment)
-            .each("items",
-                  {v::array("EMPTY_ORDER"), v::min_items(1, "EMPTY_ORDER"),
-                   v::max_items(100, "TOO_MANY_LINES")},
-                  line)
-            .field("expected_total", {v::integer()});
-        return order;
-    }();
-    return rules;
+void expect(bool holds) {
+    if (!holds) std::abort();
+}
+
+bool known_method(std::string_view method) {
+    for (auto known : models::kAllPaymentMethods) {
+        if (models::to_string(known) == method) return true;
+    }
+    return false;
+}
+
+void bind_placed_order(const v::Validated& valid) {
+    const auto input = orders::bind_order(valid);
+    expect(models::parse_order_type(valid.string("type")).has_value());
+    expect(input.items.size() <= bilumo::app::actions::kMaxOrderLines);
+    for (const auto& line : input.items) expect(line.quantity >= 1 && line.quantity <= 999);
+    if (input.discount)
+        expect(input.discount->type == "amount" || input.discount->type == "percent");
+    if (input.payment) expect(known_method(input.payment->method));
 }
 
 } // namespace
@@ -62,12 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)bilumo::framework::http::media_type(input);
     (void)bilumo::framework::http::media_type_parameter(input, "boundary");
     if (!fields) return 0;
-    auto valid = v::validate(std::move(*fields), order_shaped_rules());
-    if (valid) {
-        // Binding reads what validation let through.
-        (void)valid->string("type");
-        (void)valid->int64("source_id");
-        (void)valid->find("items");
+    if ((data[0] >> 1) % 2 == 0) {
+        static const v::RuleSet rules = orders::order_rules();
+        auto valid = v::validate(std::move(*fields), rules);
+        if (valid) bind_placed_order(*valid);
+    } else {
+        static const v::RuleSet rules = orders::payment_rules();
+        auto valid = v::validate(std::move(*fields), rules);
+        if (valid) expect(known_method(orders::bind_payment(*valid).method));
     }
     return 0;
 }
