@@ -1,10 +1,7 @@
 #include "framework/page/middleware.hpp"
 
-#include "framework/http/headers.hpp"
 #include "framework/page/render.hpp"
 #include "framework/page/request_state.hpp"
-
-#include <boost/url/parse.hpp>
 
 #include <optional>
 #include <utility>
@@ -16,56 +13,6 @@ namespace {
 bool is_get(const http::Request& request) {
     return request.method == "GET" || request.method == "HEAD";
 }
-
-// Location values never carry bytes a header cannot hold (a CR/LF would split the answer).
-std::string header_safe(std::string_view url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (const char c : url) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A path of this site; browsers read "//x" and "/\x" as another host.
-bool is_local_path(std::string_view path) {
-    return path.starts_with('/') && !path.starts_with("//") && !path.starts_with("/\\");
-}
-
-} // namespace
-
-// Following any Referer would let another site use us as a redirector.
-std::string back_url(const http::Request& request) {
-    const auto referer = request.header("Referer");
-    if (!referer) return "/";
-    const auto parsed = boost::urls::parse_uri_reference(*referer);
-    if (!parsed) return "/";
-    const auto& url = *parsed;
-    if (url.has_authority()) {
-        const auto host = request.header("Host");
-        if (!host || !url.has_scheme() ||
-            !http::equals_ignoring_case(std::string_view(url.encoded_host_and_port()), *host)) {
-            return "/";
-        }
-    } else if (url.has_scheme()) {
-        return "/";
-    }
-    std::string target(url.encoded_path());
-    if (target.empty()) target = "/";
-    if (!is_local_path(target)) return "/";
-    if (url.has_query()) target += "?" + std::string(url.encoded_query());
-    return target;
-}
-
-namespace {
 
 bool has_empty_body(const http::Response& response) {
     if (std::holds_alternative<http::NoBody>(response.body)) return true;
@@ -114,12 +61,10 @@ http::Middleware middleware(std::shared_ptr<const Pages> pages) {
         const auto& request = context.request();
         const bool inertia = is_inertia(request);
 
-        // A missing header counts as "": a client without a version reloads once.
-        if (inertia && request.method == "GET" &&
-            request.header("X-Inertia-Version").value_or("") != pages->version()) {
+        if (is_stale_visit(request, pages->version())) {
             if (auto* session = pages->session(context)) session->reflash();
             auto response = http::Response::empty(409);
-            response.headers.set("X-Inertia-Location", header_safe(detail::request_url(request)));
+            response.headers.set("X-Inertia-Location", header_safe(request_url(request)));
             response.headers.set("X-Inertia-Version", pages->version());
             return response;
         }

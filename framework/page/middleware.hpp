@@ -3,6 +3,7 @@
 #include "framework/http/context.hpp"
 #include "framework/http/response.hpp"
 #include "framework/page/pages.hpp"
+#include "framework/page/request_headers.hpp"
 #include "framework/result.hpp"
 
 #include <boost/json/object.hpp>
@@ -30,8 +31,6 @@ namespace bilumo::framework::page {
 
 // Redirect: 302 after GET or HEAD, 303 after any other method.
 [[nodiscard]] http::Response redirect(http::Context& context, std::string_view to);
-// The Referer's path and query (still percent-encoded) when it is a page of this host, else "/".
-[[nodiscard]] std::string back_url(const http::Request& request);
 // Redirect to back_url.
 [[nodiscard]] http::Response back(http::Context& context);
 // Stores field errors (field -> code) for the next page's `errors` prop and redirects back.

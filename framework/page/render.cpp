@@ -3,13 +3,12 @@
 #include "framework/http/headers.hpp"
 #include "framework/http/status.hpp"
 #include "framework/page/page_json.hpp"
+#include "framework/page/request_headers.hpp"
 #include "framework/page/request_state.hpp"
 #include "framework/session/middleware.hpp"
 
 #include <boost/json/object.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,116 +16,7 @@
 namespace bilumo::framework::page {
 namespace {
 
-using detail::trim;
-
 constexpr std::string_view kDefaultForbiddenMessage = "This action is unauthorized.";
-
-// A comma list header ("a, b,,c") as its non-empty items.
-std::vector<std::string> split_list(std::optional<std::string_view> header) {
-    std::vector<std::string> items;
-    if (!header) return items;
-    std::string_view rest = *header;
-    while (true) {
-        const auto comma = rest.find(',');
-        const auto item = trim(rest.substr(0, comma));
-        if (!item.empty()) items.emplace_back(item);
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    return items;
-}
-
-// The paths of `list` that lie below `name` ("auth.user" below "auth" is "user"); `whole` tells
-// whether the list names `name` itself.
-std::vector<std::string_view> below(const std::vector<std::string_view>& list,
-                                    std::string_view name, bool& whole) {
-    whole = false;
-    std::vector<std::string_view> paths;
-    for (const auto path : list) {
-        if (path == name) {
-            whole = true;
-        } else if (path.size() > name.size() + 1 && path.starts_with(name) &&
-                   path[name.size()] == '.') {
-            paths.push_back(path.substr(name.size() + 1));
-        }
-    }
-    return paths;
-}
-
-void keep_only(boost::json::value& value, const std::vector<std::string_view>& paths) {
-    auto* object = value.if_object();
-    if (!object) return;
-    boost::json::object kept;
-    for (auto& member : *object) {
-        bool whole = false;
-        const auto inner = below(paths, member.key(), whole);
-        if (whole) {
-            kept.emplace(member.key(), std::move(member.value()));
-        } else if (!inner.empty()) {
-            keep_only(member.value(), inner);
-            kept.emplace(member.key(), std::move(member.value()));
-        }
-    }
-    value = std::move(kept);
-}
-
-void drop(boost::json::value& value, const std::vector<std::string_view>& paths) {
-    auto* object = value.if_object();
-    if (!object) return;
-    for (auto it = object->begin(); it != object->end();) {
-        bool whole = false;
-        const auto inner = below(paths, it->key(), whole);
-        if (whole) {
-            it = object->erase(it);
-            continue;
-        }
-        if (!inner.empty()) drop(it->value(), inner);
-        ++it;
-    }
-}
-
-// Which props a response carries. Partial only when the client reloads the component being
-// rendered: a reload answered by another page (a sign-in after the session ended) is a full page.
-class Selection {
-  public:
-    Selection(const http::Request& request, std::string_view component) {
-        partial_ =
-            is_inertia(request) && request.header("X-Inertia-Partial-Component") == component;
-        if (!partial_) return;
-        only_text_ = split_list(request.header("X-Inertia-Partial-Data"));
-        except_text_ = split_list(request.header("X-Inertia-Partial-Except"));
-        only_.assign(only_text_.begin(), only_text_.end());
-        except_.assign(except_text_.begin(), except_text_.end());
-    }
-
-    [[nodiscard]] bool includes(std::string_view name, Prop::Kind kind) const {
-        if (kind == Prop::Kind::always) return true;
-        if (!partial_) return kind != Prop::Kind::optional;
-        bool whole = false;
-        if (!only_.empty() && below(only_, name, whole).empty() && !whole) return false;
-        below(except_, name, whole);
-        return !whole;
-    }
-
-    // Narrows an included value to the nested paths a dotted request names.
-    void filter(std::string_view name, boost::json::value& value) const {
-        if (!partial_) return;
-        bool whole = false;
-        if (!only_.empty()) {
-            const auto inner = below(only_, name, whole);
-            if (!whole && !inner.empty()) keep_only(value, inner);
-        }
-        const auto excluded = below(except_, name, whole);
-        if (!excluded.empty()) drop(value, excluded);
-    }
-
-  private:
-    bool partial_ = false;
-    std::vector<std::string> only_text_;
-    std::vector<std::string> except_text_;
-    std::vector<std::string_view> only_;
-    std::vector<std::string_view> except_;
-};
 
 std::string_view status_message(int status) {
     const auto phrase = http::reason_phrase(status);
@@ -235,7 +125,7 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
         }
     }
     // An error bag (several plain forms on one page) gets its errors nested under its name.
-    const auto bag = trim(request.header("X-Inertia-Error-Bag").value_or(""));
+    const auto bag = error_bag(request);
     if (!errors.empty() && !bag.empty()) errors = boost::json::object{{bag, std::move(errors)}};
     resolved["errors"] = std::move(errors);
 
@@ -248,7 +138,7 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
     boost::json::object page_object;
     page_object["component"] = page.component;
     page_object["props"] = std::move(resolved);
-    page_object["url"] = detail::request_url(request);
+    page_object["url"] = request_url(request);
     page_object["version"] = pages.version();
     if (!flash.empty()) page_object["flash"] = std::move(flash);
     if (clear_history) page_object["clearHistory"] = true;
@@ -285,30 +175,6 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
 }
 
 } // namespace
-
-bool is_inertia(const http::Request& request) {
-    return request.headers.contains("X-Inertia");
-}
-
-bool expects_json(const http::Request& request) {
-    if (is_inertia(request)) return false;
-    const auto accept = request.header("Accept").value_or("");
-    std::string_view rest = accept;
-    while (!rest.empty()) {
-        const auto comma = rest.find(',');
-        auto item = trim(rest.substr(0, comma));
-        item = trim(item.substr(0, item.find(';')));
-        std::string type(item);
-        std::transform(type.begin(), type.end(), type.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (type.ends_with("/json") || type.ends_with("+json")) return true;
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    const auto requested_with = request.header("X-Requested-With");
-    return requested_with && http::equals_ignoring_case(trim(*requested_with), "XMLHttpRequest") &&
-           (trim(accept).empty() || accept.find("*/*") != std::string_view::npos);
-}
 
 void share(http::Context& context, std::string name, Prop prop) {
     detail::state(context).shared.set(std::move(name), std::move(prop));

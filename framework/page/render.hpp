@@ -6,18 +6,12 @@
 #include "framework/page/head.hpp"
 #include "framework/page/pages.hpp"
 #include "framework/page/props.hpp"
+#include "framework/page/request_headers.hpp"
 
 #include <string>
 #include <string_view>
 
 namespace bilumo::framework::page {
-
-// True for a visit of the page client (the X-Inertia header is present).
-[[nodiscard]] bool is_inertia(const http::Request& request);
-// True for a request that wants a JSON answer and is not a page visit: the page client's Accept
-// never names JSON, while fetch/XHR callers (the broadcast auth of pusher-js) do or send
-// X-Requested-With without a preference.
-[[nodiscard]] bool expects_json(const http::Request& request);
 
 // Adds a prop shared by every page of this request; a page's own prop of the same name wins.
 void share(http::Context& context, std::string name, Prop prop);

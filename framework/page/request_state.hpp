@@ -31,20 +31,6 @@ struct RequestState {
     bool answered_with_page = false;
 };
 
-// The page's address as the client shows it: path and query of the request.
-[[nodiscard]] inline std::string request_url(const http::Request& request) {
-    std::string url = request.path.empty() ? std::string("/") : request.path;
-    if (!request.query.empty()) url += "?" + request.query;
-    return url;
-}
-
-[[nodiscard]] inline std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 [[nodiscard]] inline RequestState& state(http::Context& context) {
     if (auto* existing = context.get<RequestState>()) return *existing;
     return context.set(RequestState{});
