@@ -427,6 +427,35 @@ TEST_F(PlaceOrderTest, AnImmediatePaymentSettlesTheOrderAndIsAnnouncedAsPlacingO
     EXPECT_EQ(events[0].at("name").as_string(), "OrderPlaced");
 }
 
+// The order, its payment, the resend key and the session's flash are one write transaction; the
+// page after it still shows the flash once.
+TEST_F(PlaceOrderTest, APlacedOrderIsOneWriteTransactionAndItsFlashStillArrivesOnce) {
+    auto& database = app_.database();
+    TestBrowser& cashier = shop_.owner();
+    cashier.visit("/pos");
+    json::object body = order();
+    body["payment"] = json::object{{"method", "cash"}, {"amount", 9000}, {"amount_received", 9000}};
+    for (const bool with_key : {false, true}) {
+        SCOPED_TRACE(with_key ? "with an idempotency key" : "without a key");
+        RequestOptions options;
+        if (with_key) options.headers.set("Idempotency-Key", "one-write-per-order-0001");
+        const auto before = database.write_counts();
+        auto posted = cashier.post("/orders", body, options);
+        ASSERT_TRUE(posted.is_redirect()) << posted.describe();
+        const auto after = database.write_counts();
+        EXPECT_EQ(after.transactions - before.transactions, 1u);
+        EXPECT_EQ(after.commits - before.commits, 1u);
+
+        auto next = cashier.visit(posted.location());
+        ASSERT_EQ(next.status, 200) << next.describe();
+        EXPECT_TRUE(next.flash().contains("placedOrder"));
+        auto again = cashier.visit(posted.location());
+        EXPECT_FALSE(again.flash().contains("placedOrder"));
+    }
+    EXPECT_EQ(count("orders"), 2);
+    EXPECT_EQ(count("idempotency_keys"), 1);
+}
+
 TEST_F(PlaceOrderTest, PermissionsForPlacingAndForPayingAtOnce) {
     auto kitchen = shop_.staff(Role::kitchen, "Dapur");
     EXPECT_EQ(kitchen->post("/orders", order()).status, 403);

@@ -77,6 +77,10 @@ void Database::give_back(std::unique_ptr<Connection> connection) noexcept {
     if (idle_.size() < options_.max_idle_connections) idle_.push_back(std::move(connection));
 }
 
+WriteCounts Database::write_counts() const {
+    return {transactions_.load(), commits_.load()};
+}
+
 std::size_t Database::idle_connection_count() const {
     std::lock_guard guard(pool_mutex_);
     return idle_.size();
@@ -111,7 +115,8 @@ Result<Transaction> Database::begin(Durability durability) {
         restore();
         return begun.error();
     }
-    return Transaction(std::move(*lease), std::move(lock), clock_.now(), durability);
+    ++transactions_;
+    return Transaction(this, std::move(*lease), std::move(lock), clock_.now(), durability);
 }
 
 } // namespace bilumo::framework::database

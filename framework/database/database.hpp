@@ -7,7 +7,9 @@
 #include "framework/result.hpp"
 #include "framework/time/clock.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,12 @@ struct DatabaseOptions {
     std::size_t max_idle_connections = 8;
     // How long a write transaction waits for the in-process write lock before failing.
     std::chrono::milliseconds write_lock_timeout{5000};
+};
+
+// How often the write path did its costly steps, since the database was opened.
+struct WriteCounts {
+    std::uint64_t transactions = 0; // write transactions begun (write-lock acquisitions)
+    std::uint64_t commits = 0;      // COMMITs run
 };
 
 // The database: file, connection pool, clock, and the one fair write lock. Thread-safe.
@@ -83,9 +91,11 @@ class Database {
     }
     [[nodiscard]] const std::filesystem::path& file() const { return options_.file; }
     [[nodiscard]] std::size_t idle_connection_count() const;
+    [[nodiscard]] WriteCounts write_counts() const;
 
   private:
     friend class PooledConnection;
+    friend class Transaction;
     Database(DatabaseOptions options, const time::Clock& clock);
     void give_back(std::unique_ptr<Connection> connection) noexcept;
 
@@ -94,6 +104,8 @@ class Database {
     FifoLock write_lock_;
     mutable std::mutex pool_mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::atomic<std::uint64_t> transactions_{0};
+    std::atomic<std::uint64_t> commits_{0};
 };
 
 } // namespace bilumo::framework::database

@@ -1,19 +1,20 @@
 #include "framework/database/transaction.hpp"
 
+#include "framework/database/database.hpp"
 #include "framework/time/time_text.hpp"
 
 #include <utility>
 
 namespace bilumo::framework::database {
 
-Transaction::Transaction(PooledConnection lease, std::unique_lock<FifoLock> lock,
+Transaction::Transaction(Database* owner, PooledConnection lease, std::unique_lock<FifoLock> lock,
                          time::TimePoint now, Durability durability)
-    : lease_(std::move(lease)), lock_(std::move(lock)), now_(now), now_text_(time::to_stored(now)),
-      open_(true), durability_(durability) {}
+    : owner_(owner), lease_(std::move(lease)), lock_(std::move(lock)), now_(now),
+      now_text_(time::to_stored(now)), open_(true), durability_(durability) {}
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : lease_(std::move(other.lease_)), lock_(std::move(other.lock_)), now_(other.now_),
-      now_text_(std::move(other.now_text_)), hooks_(std::move(other.hooks_)),
+    : owner_(other.owner_), lease_(std::move(other.lease_)), lock_(std::move(other.lock_)),
+      now_(other.now_), now_text_(std::move(other.now_text_)), hooks_(std::move(other.hooks_)),
       open_(std::exchange(other.open_, false)), durability_(other.durability_) {}
 
 Transaction::~Transaction() {
@@ -26,6 +27,7 @@ void Transaction::after_commit(std::function<void()> hook) {
 
 Result<void> Transaction::commit() {
     if (!open_) return Failure::internal("committing a transaction that is no longer open");
+    ++owner_->commits_;
     if (auto committed = lease_->exec("COMMIT"); !committed) {
         Failure failure = committed.error();
         failure.detail = "committing: " + failure.detail;

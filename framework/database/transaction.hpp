@@ -51,10 +51,11 @@ class Transaction {
 
   private:
     friend class Database;
-    Transaction(PooledConnection lease, std::unique_lock<FifoLock> lock, time::TimePoint now,
-                Durability durability);
+    Transaction(Database* owner, PooledConnection lease, std::unique_lock<FifoLock> lock,
+                time::TimePoint now, Durability durability);
     void finish() noexcept; // returns the connection and releases the lock
 
+    Database* owner_ = nullptr;
     PooledConnection lease_;
     std::unique_lock<FifoLock> lock_;
     time::TimePoint now_;

@@ -2,6 +2,7 @@
 
 #include "framework/page/render.hpp"
 #include "framework/page/request_state.hpp"
+#include "framework/session/middleware.hpp"
 
 #include <optional>
 #include <utility>
@@ -120,6 +121,20 @@ http::Response location(http::Context& context, std::string_view url) {
 
 void flash(http::Context& context, std::string key, boost::json::value value) {
     detail::state(context).flash[key] = std::move(value);
+}
+
+Result<void> save_session_within(http::Context& context,
+                                 bilumo::framework::database::Transaction& transaction,
+                                 const boost::json::object& flash) {
+    const detail::RequestState& state = detail::state(context);
+    return session::save_within(context, transaction, [&](session::Session& session) {
+        detail::RequestState kept;
+        kept.flash = state.flash;
+        for (const auto& [key, value] : flash) kept.flash[key] = value;
+        kept.errors = state.errors;
+        kept.clear_history = state.clear_history;
+        keep_for_next_request(kept, &session);
+    });
 }
 
 void clear_history(http::Context& context) {

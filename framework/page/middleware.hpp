@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/database/transaction.hpp"
 #include "framework/http/context.hpp"
 #include "framework/http/response.hpp"
 #include "framework/page/pages.hpp"
@@ -42,6 +43,12 @@ namespace bilumo::framework::page {
 // A top-level `flash` value of the next page (the one rendered in this request, or else the one
 // after the redirect): `success`, `error` or a named value such as `placedOrder`.
 void flash(http::Context& context, std::string key, boost::json::value value);
+// Writes the session inside `transaction` as this request will leave it when its answer is a
+// redirect carrying what was flashed so far plus `flash`: a handler that answers so right after
+// committing spares the request a second write transaction for the session.
+[[nodiscard]] Result<void>
+save_session_within(http::Context& context, bilumo::framework::database::Transaction& transaction,
+                    const boost::json::object& flash);
 // The next page carries clearHistory, so the client drops its encrypted history (sign-out, lock).
 void clear_history(http::Context& context);
 

@@ -17,16 +17,29 @@ namespace {
 
 constexpr std::size_t kMinimumKeyBytes = 16;
 
+class SessionMiddleware;
+
+// A session row written by a handler's transaction, once that transaction committed.
+struct Written {
+    bool committed = false;
+    std::string id;
+    std::string payload;
+};
+
 // What the middleware attaches to the Context while `next` runs.
 struct Attached {
-    Session* session = nullptr;
+    StoredSession* session = nullptr;
+    SessionMiddleware* owner = nullptr;
+    const std::optional<SessionStore::Loaded>* loaded = nullptr;
+    bool prefetch = false;
+    std::shared_ptr<Written> written;
 };
 
 // Detaches the session however `next` ends.
 class Attachment {
   public:
-    Attachment(http::Context& context, Session& session) : context_(context) {
-        context_.set<Attached>(Attached{&session});
+    Attachment(http::Context& context, Attached attached) : context_(context) {
+        context_.set<Attached>(std::move(attached));
     }
     ~Attachment() { context_.erase<Attached>(); }
     Attachment(const Attachment&) = delete;
@@ -61,22 +74,24 @@ class SessionMiddleware {
                                              : StoredSession();
         session.derive_tokens_with(options_.key);
 
+        const bool prefetch = is_prefetch(request);
+        auto written = std::make_shared<Written>();
         http::Response response;
         {
-            Attachment attachment(context, session);
+            Attachment attachment(context, Attached{&session, this, &loaded, prefetch, written});
             response = next(context);
         }
-        if (!is_prefetch(request)) session.age_flash();
+        if (!prefetch) session.age_flash();
 
         // A visitor who left nothing in the session gets no row, and no cookie either unless
         // a token derived from the id went out.
         const bool needs_row = !(session.empty() && session.stored_id().empty());
         if (!needs_row && !session.handed_out_derived_token()) return response;
 
-        if (needs_row && must_save(session, loaded)) {
-            SessionStore::Client client{request.peer_address,
-                                        std::string(request.header("User-Agent").value_or(""))};
-            auto saved = store_.save(session, client, sweep_due());
+        const bool already_written = written->committed && written->id == session.id() &&
+                                     written->payload == session.payload();
+        if (needs_row && !already_written && must_save(session, loaded)) {
+            auto saved = store_.save(session, client_of(request), sweep_due());
             if (!saved) {
                 if (session.renewed()) return failed(saved.error());
                 report(saved.error());
@@ -100,7 +115,34 @@ class SessionMiddleware {
         return response;
     }
 
+    // See save_within() in the header.
+    Result<void> save_within(const Attached& attached,
+                             bilumo::framework::database::Transaction& transaction,
+                             const std::function<void(Session&)>& change,
+                             const http::Request& request) {
+        StoredSession copy = *attached.session;
+        if (change) change(copy);
+        if (!attached.prefetch) copy.age_flash();
+        if (copy.empty() && copy.stored_id().empty()) return ok();
+        if (!must_save(copy, *attached.loaded)) return ok();
+        auto saved = store_.save_in(transaction, copy, client_of(request));
+        if (!saved) return saved.error();
+        // A row ended meanwhile: the end of the request finds that out again and answers for it.
+        if (!*saved) return ok();
+        transaction.after_commit(
+            [written = attached.written, id = copy.id(), payload = copy.payload()]() mutable {
+                written->committed = true;
+                written->id = std::move(id);
+                written->payload = std::move(payload);
+            });
+        return ok();
+    }
+
   private:
+    static SessionStore::Client client_of(const http::Request& request) {
+        return {request.peer_address, std::string(request.header("User-Agent").value_or(""))};
+    }
+
     bool request_cookie_is(const http::Request& request, std::string_view value) const {
         auto sent = http::request_cookie(request, options_.cookie_name);
         return sent && *sent == value;
@@ -163,6 +205,14 @@ Result<http::Middleware> middleware(bilumo::framework::database::Database& datab
 Session* current(const http::Context& context) {
     const auto* attached = context.get<Attached>();
     return attached ? attached->session : nullptr;
+}
+
+Result<void> save_within(const http::Context& context,
+                         bilumo::framework::database::Transaction& transaction,
+                         const std::function<void(Session&)>& change) {
+    const auto* attached = context.get<Attached>();
+    if (!attached || attached->owner == nullptr) return ok();
+    return attached->owner->save_within(*attached, transaction, change, context.request());
 }
 
 bool is_prefetch(const http::Request& request) {

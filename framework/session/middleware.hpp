@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/database/database.hpp"
+#include "framework/database/transaction.hpp"
 #include "framework/http/context.hpp"
 #include "framework/result.hpp"
 #include "framework/session/session.hpp"
@@ -43,6 +44,16 @@ struct Options {
 
 // The session of the request; null outside the session middleware.
 [[nodiscard]] Session* current(const http::Context& context);
+
+// Writes the session inside `transaction` as the request will leave it once `change` is made
+// (to a copy: the request's session itself is not touched), so that a handler's own write
+// transaction carries the session's change and the request needs no second one. When the
+// transaction commits and the session at the end of the request is what was written, the
+// middleware writes nothing more; otherwise it saves as usual. Nothing is written outside the
+// session middleware or when the session would not be saved anyway.
+[[nodiscard]] Result<void> save_within(const http::Context& context,
+                                       bilumo::framework::database::Transaction& transaction,
+                                       const std::function<void(Session&)>& change = {});
 
 // True for a browser prefetch, which must not consume flash data.
 [[nodiscard]] bool is_prefetch(const http::Request& request);

@@ -356,6 +356,48 @@ TEST_F(SessionMiddlewareTest, ALateWriteOfAnEndedSessionIsDropped) {
     }
 }
 
+// A handler's transaction can carry the session's change; the middleware then writes only when
+// that transaction did not commit or the session changed again after it.
+TEST_F(SessionMiddlewareTest, ASessionWrittenWithinTheHandlersTransactionIsNotWrittenAgain) {
+    enum class After { nothing, rollback, changed_again };
+    struct Case {
+        std::string name;
+        After after;
+        std::uint64_t extra_transactions; // begun by the middleware after the handler's own
+    };
+    for (const Case& c :
+         {Case{"committed", After::nothing, 0}, Case{"rolled back", After::rollback, 1},
+          Case{"changed after the commit", After::changed_again, 1}}) {
+        Browser b = browser();
+        b.get("/", put("locale", "en"));
+        const auto before = database_->write_counts();
+        b.get("/", [&](http::Context& context) {
+            auto transaction = database_->begin();
+            EXPECT_TRUE(transaction);
+            const auto flash = [](Session& session) { session.flash("success", "saved"); };
+            EXPECT_TRUE(save_within(context, *transaction, flash));
+            if (c.after == After::rollback) {
+                transaction->rollback();
+            } else {
+                EXPECT_TRUE(transaction->commit());
+            }
+            current(context)->flash("success", "saved");
+            if (c.after == After::changed_again) current(context)->put("locale", "id");
+            return http::Response::text(200, "");
+        });
+        EXPECT_EQ(database_->write_counts().transactions - before.transactions,
+                  1 + c.extra_transactions)
+            << c.name;
+        auto next = b.get("/", [](http::Context& context) {
+            auto seen = current(context)->flashed("success");
+            return http::Response::text(200, seen ? std::string(seen->as_string()) : "-");
+        });
+        EXPECT_EQ(body(next), "saved") << c.name;
+        EXPECT_EQ(body(b.get("/", read("locale"))), c.after == After::changed_again ? "id" : "en")
+            << c.name;
+    }
+}
+
 TEST_F(SessionMiddlewareTest, DatabaseFailures) {
     Browser b = browser();
     b.get("/", put("locale", "en"));

@@ -67,14 +67,28 @@ Result<bool> SessionStore::save(const StoredSession& session, const Client& clie
         database_.begin(ends_a_row ? bilumo::framework::database::Durability::full
                                    : bilumo::framework::database::Durability::relaxed);
     if (!transaction) return transaction.error();
-    Connection& connection = transaction->connection();
+    auto written = save_in(*transaction, session, client);
+    if (!written || !*written) return written;
+    if (sweep) {
+        if (auto swept = delete_idle(transaction->connection(), oldest_live(transaction->now()));
+            !swept) {
+            return swept.error();
+        }
+    }
+    if (auto committed = transaction->commit(); !committed) return committed.error();
+    return true;
+}
+
+Result<bool> SessionStore::save_in(bilumo::framework::database::Transaction& transaction,
+                                   const StoredSession& session, const Client& client) {
+    Connection& connection = transaction.connection();
     const auto ip_address = or_null(cut(client.ip_address, kIpAddressLength));
     const auto user_agent = or_null(cut(client.user_agent, kUserAgentLength));
     if (!session.stored_id().empty() && session.stored_id() == session.id()) {
         auto updated = connection.run(
             "UPDATE sessions SET user_id = ?, ip_address = ?, user_agent = ?, payload = ?, "
             "last_activity = ? WHERE id = ?",
-            session.user_id(), ip_address, user_agent, session.payload(), transaction->now_text(),
+            session.user_id(), ip_address, user_agent, session.payload(), transaction.now_text(),
             session.id());
         if (!updated) return updated.error();
         if (connection.changes() == 0) return false;
@@ -93,15 +107,9 @@ Result<bool> SessionStore::save(const StoredSession& session, const Client& clie
             "ip_address = excluded.ip_address, user_agent = excluded.user_agent, "
             "payload = excluded.payload, last_activity = excluded.last_activity",
             session.id(), session.user_id(), ip_address, user_agent, session.payload(),
-            transaction->now_text());
+            transaction.now_text());
         if (!stored) return stored.error();
     }
-    if (sweep) {
-        if (auto swept = delete_idle(connection, oldest_live(transaction->now())); !swept) {
-            return swept.error();
-        }
-    }
-    if (auto committed = transaction->commit(); !committed) return committed.error();
     return true;
 }
 

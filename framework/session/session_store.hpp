@@ -41,6 +41,9 @@ class SessionStore {
     // false, so an ended session never comes back through a request that was already under way.
     [[nodiscard]] Result<bool> save(const StoredSession& session, const Client& client,
                                     bool sweep = false);
+    // The same write inside a transaction the caller commits (and whose durability it chose).
+    [[nodiscard]] Result<bool> save_in(bilumo::framework::database::Transaction& transaction,
+                                       const StoredSession& session, const Client& client);
 
     // Removes every row that is idle too long; returns how many.
     [[nodiscard]] Result<std::int64_t> sweep();
