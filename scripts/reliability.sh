@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reliability suites against the real binary: crash safety (SIGKILL while placing and paying),
-# disk faults (a full file system while placing; needs root, else skipped).
+# disk faults (a full file system while placing; needs root, else skipped) and a database folder
+# that turns read-only while placing (a preloaded shim; needs a C compiler, else skipped).
 # Usage: scripts/reliability.sh [--long] [path/to/bilumo]
 #   default: the short run the test command uses (10 kill rounds);
 #   --long:  the long runs, not part of the test command: 100 kill rounds, and 1,000,000 random

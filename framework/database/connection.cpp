@@ -101,6 +101,10 @@ bool Connection::in_transaction() const {
     return sqlite3_get_autocommit(db_) == 0;
 }
 
+bool Connection::read_only() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
+}
+
 void Connection::clear_statement_cache() {
     cache_->clear();
 }

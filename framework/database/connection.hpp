@@ -54,6 +54,9 @@ class Connection {
     [[nodiscard]] std::int64_t changes() const;
     // True while a transaction is open on this connection.
     [[nodiscard]] bool in_transaction() const;
+    // True when the file could only be opened for reading (a file system that turned read-only):
+    // SQLite then falls back to a read-only connection, which stays so after the fault clears.
+    [[nodiscard]] bool read_only() const;
 
     // Drops every cached statement (e.g. after an error that left the connection suspect).
     void clear_statement_cache();

@@ -71,8 +71,9 @@ Result<PooledConnection> Database::connection() {
 }
 
 void Database::give_back(std::unique_ptr<Connection> connection) noexcept {
-    // A connection that still has a transaction open (a caller's own BEGIN) is not trusted.
-    if (connection->in_transaction()) return;
+    // A connection that still has a transaction open (a caller's own BEGIN) is not trusted; one
+    // opened read-only during a file-system fault would refuse every write after it cleared.
+    if (connection->in_transaction() || connection->read_only()) return;
     std::lock_guard guard(pool_mutex_);
     if (idle_.size() < options_.max_idle_connections) idle_.push_back(std::move(connection));
 }

@@ -42,11 +42,14 @@ async function answers(path = '/up') {
   }
 }
 
-/** Starts the binary headless on `data` and waits until /up answers (at most 60 s). */
-export async function startServer(data, log = []) {
+/**
+ * Starts the binary headless on `data` (with `env` added to its environment) and waits until /up
+ * answers (at most 60 s).
+ */
+export async function startServer(data, log = [], env = {}) {
   if (await answers()) throw new Error('another server answers on port 8787');
   const child = spawn(binary, [], {
-    env: { ...process.env, BILUMO_HEADLESS: '1', BILUMO_DATA_DIR: data },
+    env: { ...process.env, ...env, BILUMO_HEADLESS: '1', BILUMO_DATA_DIR: data },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const keep = (chunk) => {
