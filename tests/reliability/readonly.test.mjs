@@ -1,8 +1,8 @@
 // The database folder turns read-only underneath the running server while cashiers place orders
 // (writes fail with EROFS, as on a file system remounted read-only; readonly_shim.c is preloaded
 // into the real binary for this): each order is refused with the error page and leaves nothing
-// behind, and once the folder is writable again the same running server places orders again,
-// on the connections it opened during the fault as well.
+// behind, pages still open from what is stored, and once the folder is writable again the same
+// running server places orders again, on the connections it opened during the fault as well.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -132,6 +132,10 @@ test(
       assert.equal(answer.json?.component, 'Error', `order ${i}: the error page`);
       assert.equal(stored(notes[i]), '0', `order ${i} stored in part`);
     });
+    // Reading goes on: the register still opens, with what was stored before.
+    const register = await cashiers[0].get('/pos');
+    assert.equal(register.status, 200, 'the register on a read-only database');
+    assert.equal(register.json?.component, 'Pos');
     rmSync(flag);
     assertWhole('after the read-only database');
     assert.match(
