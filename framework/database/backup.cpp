@@ -182,12 +182,8 @@ Result<void> take_out_files(const fs::path& copy, const fs::path& files_root) {
 Result<void> replace_database(Database& database, const fs::path& source) {
     auto from = open_file(source, SQLITE_OPEN_READONLY);
     if (!from) return from.error();
-    std::unique_lock<FifoLock> lock(database.write_lock(), std::defer_lock);
-    if (!lock.try_lock_for(database.write_lock_timeout())) {
-        Failure failure = Failure::internal("waiting for the database write lock to restore");
-        failure.code = std::string(kWriteLockTimeout);
-        return failure;
-    }
+    auto lock = database.lock_writes();
+    if (!lock) return lock.error();
     auto to = open_file(database.file(), SQLITE_OPEN_READWRITE);
     if (!to) return to.error();
     sqlite3_backup* backup = sqlite3_backup_init(to->get(), "main", from->get(), "main");

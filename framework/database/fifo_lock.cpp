@@ -48,6 +48,20 @@ void FifoLock::unlock() {
     if (auto next = sleepers_.find(serving_); next != sleepers_.end()) next->second->notify_one();
 }
 
+bool FifoLock::hand_over() {
+    std::lock_guard guard(mutex_);
+    // Tickets given up right behind the holder do not count as waiting.
+    std::uint64_t next = serving_ + 1;
+    for (auto it = abandoned_.begin(); it != abandoned_.end() && *it == next; ++it) ++next;
+    if (next >= next_ticket_) return false;
+    ++serving_;
+    advance_locked();
+    if (auto sleeper = sleepers_.find(serving_); sleeper != sleepers_.end()) {
+        sleeper->second->notify_one();
+    }
+    return true;
+}
+
 void FifoLock::advance_locked() {
     while (!abandoned_.empty() && *abandoned_.begin() == serving_) {
         abandoned_.erase(abandoned_.begin());

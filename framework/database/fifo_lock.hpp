@@ -32,6 +32,9 @@ class FifoLock {
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout));
     }
     void unlock();
+    // Gives the lock straight to the next waiter when one is still waiting (true), so it never
+    // becomes free in between; otherwise keeps holding it (false).
+    bool hand_over();
 
     // Waiters currently queued (not counting the holder); for tests and diagnostics.
     [[nodiscard]] std::size_t waiting() const;

@@ -76,12 +76,8 @@ Result<std::optional<std::string>> first_foreign_key_problem(Connection& connect
 // Applies one migration and its record in one transaction, under the write lock. Returns false
 // when another process recorded it in the meantime.
 Result<bool> apply(Database& database, const Migration& migration, std::int64_t batch) {
-    std::unique_lock<FifoLock> lock(database.write_lock(), std::defer_lock);
-    if (!lock.try_lock_for(database.write_lock_timeout())) {
-        Failure failure = Failure::internal("waiting for the database write lock timed out");
-        failure.code = std::string(kWriteLockTimeout);
-        return failure;
-    }
+    auto lock = database.lock_writes();
+    if (!lock) return lock.error();
     auto lease = database.connection();
     if (!lease) return lease.error();
     Connection& connection = lease->get();

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <chrono>
 #include <string>
@@ -306,6 +311,143 @@ TEST(DatabasePool, ConnectionLeftInsideATransactionIsNotReused) {
     }
     EXPECT_EQ(database->idle_connection_count(), idle_before);
     (void)leaked;
+}
+
+// A commit group with a window long enough that only the test decides who joins it.
+class CommitGroupTest : public TransactionTest {
+  protected:
+    CommitGroupTest() : TransactionTest(long_window()) {}
+    static DatabaseOptions long_window() {
+        DatabaseOptions options;
+        options.commit_window = std::chrono::minutes(10);
+        return options;
+    }
+    // Runs `work` on a thread of its own and returns once `position` writers wait for the lock.
+    std::thread queued(std::size_t position, std::function<void()> work) {
+        std::thread thread(std::move(work));
+        while (database_->waiting_writers() < position) std::this_thread::yield();
+        return thread;
+    }
+    std::vector<std::string> bodies() {
+        auto read = database_->read([](Connection& connection) -> Result<std::vector<std::string>> {
+            std::vector<std::string> found;
+            auto statement = connection.query("SELECT body FROM notes ORDER BY body");
+            if (!statement) return statement.error();
+            while (true) {
+                auto step = statement->step();
+                if (!step) return step.error();
+                if (*step == Step::done) return found;
+                found.push_back(statement->column_text(0));
+            }
+        });
+        EXPECT_TRUE(read) << read.error().message();
+        return read ? *read : std::vector<std::string>{};
+    }
+};
+
+// Three writers meet in one group: one COMMIT for all, and the one whose change failed takes only
+// its own change back with it.
+TEST_F(CommitGroupTest, OneCommitForTheGroupAndAFailedMemberUndoesOnlyItsOwnChange) {
+    const WriteCounts before = database_->write_counts();
+    std::mutex mutex;
+    std::vector<std::string> hooks;
+    const auto hook = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard guard(mutex);
+            hooks.push_back(name);
+        };
+    };
+    auto holder = database_->begin();
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->connection().run("INSERT INTO notes (body) VALUES (?)", "first"));
+    holder->after_commit(hook("first"));
+
+    std::thread failing = queued(1, [&] {
+        auto transaction = database_->begin();
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(transaction->connection().run("INSERT INTO notes (body) VALUES (?)", "second"));
+        // Sees the first member's change, which it may not repeat.
+        auto repeated =
+            transaction->connection().run("INSERT INTO notes (body) VALUES (?)", "first");
+        EXPECT_TRUE(!repeated && is_unique_violation(repeated.error()));
+        transaction->after_commit(hook("second"));
+        transaction->rollback();
+    });
+    Result<void> last_committed = ok();
+    std::thread last = queued(2, [&] {
+        auto transaction = database_->begin();
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(transaction->connection().run("INSERT INTO notes (body) VALUES (?)", "third"));
+        transaction->after_commit(hook("third"));
+        last_committed = transaction->commit();
+    });
+    EXPECT_TRUE(holder->commit());
+    failing.join();
+    last.join();
+    EXPECT_TRUE(last_committed);
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"first", "third"}));
+    std::sort(hooks.begin(), hooks.end());
+    EXPECT_EQ(hooks, (std::vector<std::string>{"first", "third"}));
+    const WriteCounts after = database_->write_counts();
+    EXPECT_EQ(after.transactions - before.transactions, 3u);
+    EXPECT_EQ(after.commits - before.commits, 1u);
+}
+
+// When the group's COMMIT fails, every member hears the failure and nothing of any is stored;
+// the next transaction starts afresh.
+TEST_F(CommitGroupTest, AFailedCommitFailsEveryMemberAndStoresNothing) {
+    std::atomic<int> hooks_run{0};
+    auto holder = database_->begin();
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->connection().run("INSERT INTO notes (body) VALUES (?)", "first"));
+    holder->after_commit([&] { ++hooks_run; });
+    // A commit hook that refuses turns the group's COMMIT into a failure.
+    sqlite3_commit_hook(
+        holder->connection().handle(), [](void*) { return 1; }, nullptr);
+
+    Result<void> second_committed = ok();
+    std::thread second = queued(1, [&] {
+        auto transaction = database_->begin();
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(transaction->connection().run("INSERT INTO notes (body) VALUES (?)", "second"));
+        transaction->after_commit([&] { ++hooks_run; });
+        second_committed = transaction->commit();
+    });
+    auto first_committed = holder->commit();
+    second.join();
+    EXPECT_FALSE(first_committed);
+    EXPECT_FALSE(second_committed);
+    EXPECT_EQ(hooks_run, 0);
+    EXPECT_EQ(rows(), 0);
+
+    auto next = database_->begin();
+    ASSERT_TRUE(next);
+    sqlite3_commit_hook(next->connection().handle(), nullptr, nullptr);
+    ASSERT_TRUE(next->connection().run("INSERT INTO notes (body) VALUES (?)", "after"));
+    EXPECT_TRUE(next->commit());
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"after"}));
+}
+
+// A durable change must not ride in a group that commits without the disk.
+TEST_F(CommitGroupTest, ADurableChangeEndsARelaxedGroupFirst) {
+    constexpr std::int64_t kFull = 2;
+    auto relaxed = database_->begin(Durability::relaxed);
+    ASSERT_TRUE(relaxed);
+    ASSERT_TRUE(relaxed->connection().run("INSERT INTO notes (body) VALUES (?)", "session"));
+    std::int64_t durability = -1;
+    std::thread full = queued(1, [&] {
+        auto transaction = database_->begin();
+        ASSERT_TRUE(transaction);
+        durability = synchronous_of(transaction->connection());
+        ASSERT_TRUE(transaction->connection().run("INSERT INTO notes (body) VALUES (?)", "order"));
+        EXPECT_TRUE(transaction->commit());
+    });
+    const WriteCounts before = database_->write_counts();
+    EXPECT_TRUE(relaxed->commit());
+    full.join();
+    EXPECT_EQ(durability, kFull);
+    EXPECT_EQ(database_->write_counts().commits - before.commits, 2u);
+    EXPECT_EQ(rows(), 2);
 }
 
 } // namespace
