@@ -137,6 +137,11 @@ Result<Transaction> Database::begin(Durability durability) {
         return lock_timeout(options_.write_lock_timeout);
     }
     ++transactions_;
+    // One opened read-only during a file-system fault would refuse every write after it cleared.
+    if (writer_ && !group_ && writer_->read_only()) {
+        writer_.reset();
+        has_writer_ = false;
+    }
     if (!writer_) {
         if (!spare) {
             auto opened = Connection::open(options_.file);
