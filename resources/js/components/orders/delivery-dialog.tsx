@@ -1,67 +1,53 @@
 import { type FormEvent, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import {
+  DELIVERY_REF_MAX,
+  DRIVER_NAME_MAX,
+  DRIVER_PLATE_MAX,
+  normalizePlate,
+} from '@/components/pos/order-fields';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
 import { Field, TextInput } from '@/components/ui/inputs';
-import type { Order } from '@/components/orders/order-types';
-import { sourceLabel, type Translate } from '@/lib/format';
+import { type SourceLike, sourceLabel, type Translate } from '@/lib/format';
 
-export const DELIVERY_REF_MAX = 40;
-export const DRIVER_NAME_MAX = 60;
-export const DRIVER_PLATE_MAX = 16;
+export type DeliveryDetails = { deliveryRef: string; driverName: string; driverPlate: string };
 
-/** "b1234xyz" → "B 1234 XYZ"; a plate of another shape keeps its cleaned text. */
-export function normalizePlate(text: string): string {
-  const cleaned = text
-    .toUpperCase()
-    .replace(/[^A-Z0-9 ]/g, ' ')
-    .replace(/\s+/g, ' ')
-    .trim();
-  const match = /^([A-Z]{1,2}) ?(\d{1,4}) ?([A-Z]{0,3})$/.exec(cleaned);
-  if (!match) return cleaned;
-  return [match[1], match[2], match[3]].filter(Boolean).join(' ');
-}
-
-export type DeliveryBody = { ref: string; driver_name: string; driver_plate: string };
-
-export function deliveryBody(ref: string, driverName: string, plate: string): DeliveryBody {
-  return { ref: ref.trim(), driver_name: driverName.trim(), driver_plate: normalizePlate(plate) };
-}
-
-/** Opened for one order; the parent mounts it afresh each time, so it starts from the order. */
+/**
+ * The courier's booking code, driver and plate, for the register's cart and for a placed order
+ * alike. Mounted afresh for each opening, so it starts from `details`; saves trimmed texts and the
+ * plate in its regional form.
+ */
 export function DeliveryDialog({
-  order,
-  loading,
+  details,
+  source,
+  loading = false,
   onSave,
   onClose,
 }: {
-  order: Pick<
-    Order,
-    | 'delivery_ref'
-    | 'driver_name'
-    | 'driver_plate'
-    | 'source_code'
-    | 'source_name'
-    | 'source_is_marketplace'
-  >;
-  loading: boolean;
-  onSave: (body: DeliveryBody) => void;
+  details: DeliveryDetails;
+  source: (SourceLike & { is_marketplace?: boolean }) | null;
+  loading?: boolean;
+  onSave: (details: DeliveryDetails) => void;
   onClose: () => void;
 }) {
   const { t } = useTranslation('pos');
-  const [ref, setRef] = useState(order.delivery_ref ?? '');
-  const [driverName, setDriverName] = useState(order.driver_name ?? '');
-  const [plate, setPlate] = useState(order.driver_plate ?? '');
-  const hadDetails = Boolean(order.delivery_ref || order.driver_name || order.driver_plate);
-  const hint = order.source_is_marketplace
-    ? t('delivery.hintMarketplace', {
-        source: sourceLabel(t as Translate, { code: order.source_code, name: order.source_name }),
-      })
+  const [ref, setRef] = useState(details.deliveryRef);
+  const [driverName, setDriverName] = useState(details.driverName);
+  const [plate, setPlate] = useState(details.driverPlate);
+  const hadDetails = Boolean(details.deliveryRef || details.driverName || details.driverPlate);
+  const hint = source?.is_marketplace
+    ? t('delivery.hintMarketplace', { source: sourceLabel(t as Translate, source) })
     : t('delivery.hint');
 
   const submit = (event?: FormEvent) => {
     event?.preventDefault();
-    if (!loading) onSave(deliveryBody(ref, driverName, plate));
+    if (loading) return;
+    onSave({
+      deliveryRef: ref.trim(),
+      driverName: driverName.trim(),
+      driverPlate: normalizePlate(plate),
+    });
   };
 
   return (
@@ -77,7 +63,7 @@ export function DeliveryDialog({
             <Button
               variant="ghost"
               className="mr-auto text-red-600 dark:text-red-400"
-              onClick={() => onSave({ ref: '', driver_name: '', driver_plate: '' })}
+              onClick={() => onSave({ deliveryRef: '', driverName: '', driverPlate: '' })}
               disabled={loading}
             >
               {t('delivery.remove')}
@@ -86,7 +72,7 @@ export function DeliveryDialog({
           <Button variant="outline" onClick={onClose} disabled={loading}>
             {t('common:actions.cancel')}
           </Button>
-          <Button onClick={() => submit()} loading={loading}>
+          <Button onClick={() => submit()} loading={loading} data-testid="delivery-save">
             {t('common:actions.save')}
           </Button>
         </>
@@ -129,6 +115,7 @@ export function DeliveryDialog({
             />
           )}
         </Field>
+        {/* Enter in any field saves. */}
         <button type="submit" className="hidden" aria-hidden="true" tabIndex={-1} />
       </form>
     </Dialog>

@@ -222,12 +222,29 @@ export function OrderPanel({
       )}
       {dialog === 'delivery' && (
         <DeliveryDialog
-          order={order}
+          details={{
+            deliveryRef: order.delivery_ref ?? '',
+            driverName: order.driver_name ?? '',
+            driverPlate: order.driver_plate ?? '',
+          }}
+          source={{
+            code: order.source_code,
+            name: order.source_name,
+            is_marketplace: order.source_is_marketplace,
+          }}
           loading={busy === 'delivery'}
-          onSave={(body) =>
-            send('delivery', 'put', `/orders/${order.id}/delivery`, body, {
-              onSuccess: () => setDialog(null),
-            })
+          onSave={(details) =>
+            send(
+              'delivery',
+              'put',
+              `/orders/${order.id}/delivery`,
+              {
+                ref: details.deliveryRef,
+                driver_name: details.driverName,
+                driver_plate: details.driverPlate,
+              },
+              { onSuccess: () => setDialog(null) },
+            )
           }
           onClose={() => setDialog(null)}
         />

@@ -1,21 +1,14 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { OrderSource } from '@/components/pos/menu-types';
-import {
-  DELIVERY_REF_MAX,
-  DRIVER_NAME_MAX,
-  DRIVER_PLATE_MAX,
-  normalizePlate,
-  parsePercent,
-  percentText,
-} from '@/components/pos/order-fields';
+import { parsePercent, percentText } from '@/components/pos/order-fields';
 import { SourceBadge } from '@/components/ui/badge';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
 import { Chip, Field, SegmentedControl, TextInput } from '@/components/ui/inputs';
 import { MoneyInput } from '@/components/ui/money-input';
 import { cn } from '@/lib/cn';
-import { formatMoney, sourceLabel } from '@/lib/format';
+import { formatMoney } from '@/lib/format';
 import { discountOf } from '@/lib/pricing';
 import type { CartDiscount } from '@/stores/cart-store';
 
@@ -54,94 +47,6 @@ export function SourceDialog({
             )}
           </button>
         ))}
-      </div>
-    </Dialog>
-  );
-}
-
-export type DeliveryDetails = { deliveryRef: string; driverName: string; driverPlate: string };
-
-export function DeliveryDialog({
-  details,
-  source,
-  onSave,
-  onClose,
-}: {
-  details: DeliveryDetails;
-  source: OrderSource | null;
-  onSave: (details: DeliveryDetails) => void;
-  onClose: () => void;
-}) {
-  const { t } = useTranslation('pos');
-  const [ref, setRef] = useState(details.deliveryRef);
-  const [driver, setDriver] = useState(details.driverName);
-  const [plate, setPlate] = useState(details.driverPlate);
-  const hint = source?.is_marketplace
-    ? t('delivery.hintMarketplace', {
-        source: sourceLabel((key, options) => t(key, options ?? {}), source),
-      })
-    : t('delivery.hint');
-  const save = () =>
-    onSave({
-      deliveryRef: ref.trim(),
-      driverName: driver.trim(),
-      driverPlate: normalizePlate(plate),
-    });
-  return (
-    <Dialog
-      open
-      onClose={onClose}
-      title={t('delivery.title')}
-      size="md"
-      footer={
-        <>
-          <Button
-            variant="ghost"
-            className="mr-auto text-red-600"
-            onClick={() => onSave({ deliveryRef: '', driverName: '', driverPlate: '' })}
-          >
-            {t('delivery.remove')}
-          </Button>
-          <Button onClick={save} data-testid="delivery-save">
-            {t('common:actions.save')}
-          </Button>
-        </>
-      }
-    >
-      <div className="flex flex-col gap-3">
-        <Field label={t('delivery.orderCode')} hint={hint}>
-          {({ id, describedBy }) => (
-            <TextInput
-              id={id}
-              aria-describedby={describedBy}
-              value={ref}
-              maxLength={DELIVERY_REF_MAX}
-              onChange={(event) => setRef(event.target.value)}
-              data-autofocus
-            />
-          )}
-        </Field>
-        <Field label={t('delivery.driverName')}>
-          {({ id }) => (
-            <TextInput
-              id={id}
-              value={driver}
-              maxLength={DRIVER_NAME_MAX}
-              onChange={(event) => setDriver(event.target.value)}
-            />
-          )}
-        </Field>
-        <Field label={t('delivery.plate')}>
-          {({ id }) => (
-            <TextInput
-              id={id}
-              value={plate}
-              maxLength={DRIVER_PLATE_MAX}
-              onChange={(event) => setPlate(event.target.value.toUpperCase())}
-              autoCapitalize="characters"
-            />
-          )}
-        </Field>
       </div>
     </Dialog>
   );
