@@ -352,6 +352,48 @@ describe('orders screen', { concurrency: false }, () => {
     await context.close();
   });
 
+  it('keeps a toast off the controls of an open sheet on a phone', async () => {
+    const { context, page } = await newPage(browser, { width: 390, height: 844 });
+    await signIn(page, owner.email);
+    await page.waitForURL('**/pos');
+    await page.goto('/orders');
+    await openOrder(page, 42);
+    await page.getByTestId('edit-customer').click();
+    const customer = page.getByRole('dialog', { name: 'Pelanggan' });
+    await customer.getByLabel('Nomor WhatsApp').waitFor();
+
+    // The Wi-Fi drops as the worker saves: the error toast must leave the form usable.
+    const lost = (route) => route.abort('internetdisconnected');
+    await page.route('**/orders/*/customer', lost);
+    await customer.getByRole('button', { name: 'Simpan' }).click();
+    await page
+      .getByRole('alert')
+      .getByText('Tidak dapat terhubung ke Bilumo. Periksa koneksi, lalu coba lagi.')
+      .waitFor();
+    const covered = await page.evaluate(() => {
+      const visible = (element) => element.getClientRects().length > 0;
+      const toasts = [...document.querySelectorAll('[data-testid="toasts"] > *')].filter(visible);
+      const sheet = [...document.querySelectorAll('[role="dialog"]')].at(-1);
+      const controls = [
+        ...sheet.querySelectorAll('button, input, textarea, select, a[href]'),
+      ].filter(visible);
+      const overlaps = (a, b) =>
+        a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      return controls
+        .filter((control) =>
+          toasts.some((toast) =>
+            overlaps(toast.getBoundingClientRect(), control.getBoundingClientRect()),
+          ),
+        )
+        .map((control) => control.outerHTML.slice(0, 80));
+    });
+    assert.deepEqual(covered, [], 'controls under a toast');
+    await page.unroute('**/orders/*/customer', lost);
+    await customer.getByRole('button', { name: 'Batal' }).click();
+    await customer.waitFor({ state: 'detached' });
+    await context.close();
+  });
+
   it('refreshes the open details when another device changes the order', async () => {
     const watcher = await newPage(browser);
     await signIn(watcher.page, owner.email);

@@ -20,9 +20,12 @@ export function ToastStack() {
   const runAction = useToasts((state) => state.runAction);
   const resending = useSyncExternalStore(subscribeResending, currentResending);
   return (
+    // Over an open sheet on a phone the toasts stack as cards in the strip above it: the newest in
+    // front, the older ones as edges behind it until it goes.
     <div
       aria-live="polite"
-      className="pointer-events-none fixed inset-x-0 bottom-20 z-[60] flex flex-col items-center gap-2 px-4 md:top-4 md:bottom-auto md:items-end print:hidden"
+      data-testid="toasts"
+      className="pointer-events-none fixed inset-x-0 bottom-20 z-[60] flex flex-col items-center gap-2 px-4 md:top-4 md:bottom-auto md:items-end sheet-open:top-1 sheet-open:bottom-auto sheet-open:grid sheet-open:items-end sheet-open:justify-items-center sheet-open:*:[grid-area:1/1] sheet-open:[&>*:not(:last-child)]:h-11 sheet-open:[&>*:not(:last-child)]:overflow-hidden sheet-open:[&>*:not(:last-child)]:translate-y-1.5 sheet-open:[&>*:not(:last-child)]:scale-95 sheet-open:[&>:last-child]:relative print:hidden"
     >
       {resending && (
         <div
