@@ -2,6 +2,7 @@ import { Head, Link, usePage } from '@inertiajs/react';
 import { Check, Languages } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { ConnectionIndicator } from '@/components/frame/connection-indicator';
 import { Logo } from '@/components/frame/logo';
 import { useThemeSync } from '@/components/frame/use-theme-sync';
 import { Menu, MenuItem } from '@/components/ui/menu';
@@ -18,6 +19,8 @@ export function AuthFrame({ title, children }: { title: string; children: ReactN
   return (
     <div className="flex min-h-dvh">
       <Head title={title} />
+      {/* A shared terminal's PIN screen is where a lost Wi-Fi is met first. */}
+      <ConnectionIndicator />
       <aside className="hidden w-[44%] max-w-xl flex-col justify-between bg-brand-600 p-10 text-white lg:flex">
         <Logo className="[&>span:first-child]:bg-white [&>span:first-child]:text-brand-600" />
         <div>
@@ -40,7 +43,7 @@ export function AuthFrame({ title, children }: { title: string; children: ReactN
           </Link>
           <LanguageMenu />
         </header>
-        <main className="flex flex-1 items-start justify-center px-5 pt-6 pb-12 sm:items-center sm:px-8">
+        <main className="flex flex-1 items-start justify-center px-5 pt-6 pb-12 sm:items-center sm:px-8 [@media(max-height:56rem)]:pt-2 [@media(max-height:56rem)]:pb-6">
           <div className="w-full max-w-md">{children}</div>
         </main>
       </div>
