@@ -148,6 +148,13 @@ describe('PIN sign-in on a shared terminal', { concurrency: false }, () => {
     // A wrong PIN on the keypad is refused, cleared, and the next digit clears the message.
     await page.getByTestId('pin-person').filter({ hasText: 'Budi Kasir' }).click();
     await page.getByRole('heading', { name: 'Halo, Budi Kasir' }).waitFor();
+    // On a 1280x800 terminal the way out to e-mail stands under the keypad without scrolling.
+    const withEmail = await page.getByRole('button', { name: 'Masuk dengan email' }).boundingBox();
+    assert.ok(
+      withEmail.y + withEmail.height <= 800,
+      `e-mail button ends at ${withEmail.y + withEmail.height}`,
+    );
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
     for (const digit of ['9', '9', '9', '9'])
       await page.getByRole('button', { name: digit, exact: true }).click();
     await page.getByTestId('pin-error').getByText('PIN salah.').waitFor();
@@ -470,6 +477,10 @@ describe('a lost connection', () => {
     await worker.page.getByTestId('live-offline').getByText('Offline · menyambung ulang…').waitFor({
       timeout: 30_000,
     });
+    // The sign-in page of a phone says so too.
+    await guest.page.getByTestId('live-offline').getByText('Offline · menyambung ulang…').waitFor({
+      timeout: 30_000,
+    });
 
     const submit = guest.page.getByRole('button', { name: 'Masuk', exact: true });
     await submit.click();
@@ -492,6 +503,7 @@ describe('a lost connection', () => {
 
     restartedServer = await startServer();
     await worker.page.getByTestId('live-offline').waitFor({ state: 'detached', timeout: 60_000 });
+    await guest.page.getByTestId('live-offline').waitFor({ state: 'detached', timeout: 60_000 });
     await submit.click();
     await guest.page.waitForURL('**/pos');
     await worker.context.close();

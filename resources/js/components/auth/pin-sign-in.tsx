@@ -33,7 +33,8 @@ export function PinSignIn({
   const { t } = useTranslation('auth');
   const [person, setPerson] = useState<TerminalStaff | null>(null);
   return (
-    <div className="flex flex-col gap-6">
+    // Spacing tightens on short screens so the e-mail way out stays in view under the keypad.
+    <div className="flex flex-col gap-6 [@media(max-height:56rem)]:gap-4">
       <p className="inline-flex items-center gap-2 self-start rounded-full bg-brand-50 px-3 py-1 text-sm font-medium text-brand-700 dark:bg-brand-500/15 dark:text-brand-100">
         <Lock className="size-4" aria-hidden="true" />
         {t('pin.terminal', { outlet: terminal.outlet })}
@@ -196,7 +197,7 @@ function PinEntry({ person, onBack }: { person: TerminalStaff; onBack: () => voi
   }, [attempt]);
 
   return (
-    <div className="flex flex-col items-center gap-5">
+    <div className="flex flex-col items-center gap-5 [@media(max-height:56rem)]:gap-3">
       <button
         type="button"
         onClick={onBack}
@@ -205,7 +206,11 @@ function PinEntry({ person, onBack }: { person: TerminalStaff; onBack: () => voi
         <ArrowLeft className="size-4" aria-hidden="true" />
         {t('pin.switchPerson')}
       </button>
-      <Avatar name={person.name} size="xl" />
+      <Avatar
+        name={person.name}
+        size="xl"
+        className="[@media(max-height:56rem)]:size-16 [@media(max-height:56rem)]:text-xl"
+      />
       <div className="text-center">
         <h1 className="text-2xl font-bold tracking-tight">
           {t('pin.greeting', { name: person.name })}

@@ -24,7 +24,7 @@ export default function Login({ terminal }: Props) {
       ) : (
         <EmailForm onUsePin={terminal ? () => setMode('pin') : undefined} />
       )}
-      <p className="mt-8 text-center text-sm text-slate-600 dark:text-slate-400">
+      <p className="mt-8 text-center text-sm text-slate-600 [@media(max-height:56rem)]:mt-6 dark:text-slate-400">
         {t('login.noAccount')}{' '}
         <Link
           href="/register"
