@@ -28,7 +28,35 @@ const Frame& shared_pong() {
 
 } // namespace
 
-Hub::Hub(HubOptions options) : options_(std::move(options)) {}
+bool SocketIdRegistry::claim(const std::string& socket_id) {
+    std::lock_guard lock(mutex_);
+    return ids_.insert(socket_id).second;
+}
+
+void SocketIdRegistry::release(const std::string& socket_id) {
+    std::lock_guard lock(mutex_);
+    ids_.erase(socket_id);
+}
+
+Publication prepare_publication(const Event& event) {
+    Publication publication;
+    publication.exclude_socket_id = event.exclude_socket_id;
+    publication.frames.reserve(event.channels.size());
+    for (const auto& channel : event.channels) {
+        publication.frames.emplace_back(channel,
+                                        make_frame(event_frame(event.name, channel, event.data)));
+    }
+    return publication;
+}
+
+Hub::Hub(HubOptions options) : options_(std::move(options)) {
+    if (!options_.socket_ids) options_.socket_ids = std::make_shared<SocketIdRegistry>();
+}
+
+Hub::~Hub() {
+    // The registry may outlive this hub (it is the server's): give its ids back.
+    for (const auto& entry : by_socket_id_) options_.socket_ids->release(entry.first);
+}
 
 void Hub::log(std::string_view line) const {
     if (options_.log) options_.log(line);
@@ -45,7 +73,7 @@ std::string Hub::new_socket_id() {
         std::memcpy(&first, bytes.data(), sizeof first);
         std::memcpy(&second, bytes.data() + sizeof first, sizeof second);
         std::string id = std::to_string(first % kBound) + "." + std::to_string(second % kBound);
-        if (!by_socket_id_.contains(id)) return id;
+        if (options_.socket_ids->claim(id)) return id;
     }
 }
 
@@ -64,6 +92,7 @@ std::optional<ConnectionId> Hub::open(Peer& peer, std::string_view target, Stead
     member.last_heard = now;
     const auto activity = static_cast<int>(options_.activity_timeout.count());
     if (!peer.send(make_frame(connection_established_frame(member.socket_id, activity)))) {
+        options_.socket_ids->release(member.socket_id);
         peer.close(close_code::kOverCapacity, "Over capacity", false);
         return std::nullopt;
     }
@@ -172,6 +201,7 @@ void Hub::forget(ConnectionId id) {
         unsubscribe(id, member, channel);
     }
     by_socket_id_.erase(member.socket_id);
+    options_.socket_ids->release(member.socket_id);
     members_.erase(found);
 }
 
@@ -188,19 +218,22 @@ void Hub::drop(ConnectionId id, std::uint16_t code, std::string_view reason, boo
 }
 
 std::size_t Hub::publish(const Event& event) {
+    return publish(prepare_publication(event));
+}
+
+std::size_t Hub::publish(const Publication& publication) {
     std::optional<ConnectionId> excluded;
-    if (!event.exclude_socket_id.empty()) {
-        if (const auto found = by_socket_id_.find(event.exclude_socket_id);
+    if (!publication.exclude_socket_id.empty()) {
+        if (const auto found = by_socket_id_.find(publication.exclude_socket_id);
             found != by_socket_id_.end()) {
             excluded = found->second;
         }
     }
     std::size_t queued = 0;
     std::vector<ConnectionId> behind;
-    for (const auto& channel : event.channels) {
+    for (const auto& [channel, frame] : publication.frames) {
         const auto subscribers = channels_.find(channel);
         if (subscribers == channels_.end()) continue;
-        const Frame frame = make_frame(event_frame(event.name, channel, event.data));
         for (const ConnectionId id : subscribers->second) {
             if (id == excluded) continue;
             if (members_.at(id).peer->send(frame)) {

@@ -7,10 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace bilumo::framework::broadcast {
@@ -31,6 +35,26 @@ class Peer {
     virtual void close(std::uint16_t code, std::string_view reason, bool flush) = 0;
 };
 
+// The socket ids in use on one server. Its hubs share it, each on its own I/O thread, so an id is
+// unique across all of them and an exclusion names one connection only.
+class SocketIdRegistry {
+  public:
+    // Takes the id; false when it is already in use.
+    [[nodiscard]] bool claim(const std::string& socket_id);
+    void release(const std::string& socket_id);
+
+  private:
+    std::mutex mutex_;
+    std::unordered_set<std::string> ids_;
+};
+
+// An event with its frame for each channel built once, to be queued by any number of hubs.
+struct Publication {
+    std::vector<std::pair<std::string, Frame>> frames; // channel, its frame
+    std::string exclude_socket_id;
+};
+[[nodiscard]] Publication prepare_publication(const Event& event);
+
 struct HubOptions {
     std::string key;
     std::string secret;
@@ -42,15 +66,19 @@ struct HubOptions {
     std::chrono::seconds pong_timeout{30};
     std::size_t max_channels_per_connection = 100;
     LogSink log; // empty: no log
+    // Shared by the hubs of one server; a hub without one keeps its own.
+    std::shared_ptr<SocketIdRegistry> socket_ids;
 };
 
-// The protocol state of the server: connections, their channels, liveness and fan-out. It does no
-// I/O and takes no lock: the transport calls it from one thread only.
+// The protocol state of the connections of one I/O thread: their channels, liveness and fan-out.
+// It does no I/O and takes no lock of its own (only the shared socket ids lock, on open and close):
+// the transport calls it from that one thread only.
 class Hub {
   public:
     using SteadyTime = std::chrono::steady_clock::time_point;
 
     explicit Hub(HubOptions options);
+    ~Hub();
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
 
@@ -69,6 +97,8 @@ class Hub {
     // frame per channel shared by all of them. Subscribers whose outbox is full are closed with
     // 4100. Returns on how many connections it was queued.
     std::size_t publish(const Event& event);
+    // The same with the frames already built, for a server whose hubs all queue the same frames.
+    std::size_t publish(const Publication& publication);
 
     // Probes connections silent past the activity timeout plus grace with pusher:ping, and closes
     // with 4201 those that stayed silent for the pong timeout after it.

@@ -30,6 +30,18 @@ void Outbox::pop() {
     }
 }
 
+void Outbox::keep_oldest(std::size_t count) {
+    if (count >= size()) return;
+    if (count == 0) {
+        clear();
+        return;
+    }
+    for (std::size_t index = head_ + count; index < frames_.size(); ++index) {
+        bytes_ -= frames_[index] ? frames_[index]->size() : 0;
+    }
+    frames_.erase(frames_.begin() + static_cast<std::ptrdiff_t>(head_ + count), frames_.end());
+}
+
 void Outbox::clear() {
     std::vector<Frame>().swap(frames_);
     head_ = 0;

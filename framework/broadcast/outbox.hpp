@@ -27,7 +27,11 @@ class Outbox {
     [[nodiscard]] std::size_t bytes() const noexcept { return bytes_; }
     // The oldest frame; the outbox must not be empty.
     [[nodiscard]] const Frame& front() const { return frames_[head_]; }
+    // The frame `index` places behind the oldest; index must be below size().
+    [[nodiscard]] const Frame& at(std::size_t index) const { return frames_[head_ + index]; }
     void pop();
+    // Drops all but the oldest `count` frames (those being written, say).
+    void keep_oldest(std::size_t count);
     // Drops everything, releasing the memory.
     void clear();
 

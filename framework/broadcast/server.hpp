@@ -18,6 +18,8 @@ namespace bilumo::framework::broadcast {
 struct ServerOptions {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0; // 0 picks a free port; read it back with Server::port()
+    // Threads serving the connections, which are dealt out among them; 0: half the cores, 1 to 8.
+    std::size_t io_threads = 0;
     Application application;
 
     // Liveness, see HubOptions: clients are told the activity timeout, the server probes those
@@ -45,9 +47,11 @@ struct ServerOptions {
 };
 
 // The live-update server: the WebSocket endpoint /app/{key} for subscribers and the signed HTTP
-// Events API /apps/{id}/events and /apps/{id}/batch_events for publishers, on one port. One thread
-// serves everything, so a publish fans out without locks; each connection has a bounded outbox
-// and a consumer that falls behind is closed, never waited for.
+// Events API /apps/{id}/events and /apps/{id}/batch_events for publishers, on one port. Each
+// connection belongs to one of a few I/O threads, whose protocol state only that thread touches:
+// a publish builds its frames once and hands them to every thread, which queues them on its own
+// subscribers without locks. Each connection has a bounded outbox and a consumer that falls
+// behind is closed, never waited for.
 class Server {
   public:
     explicit Server(ServerOptions options);
@@ -61,9 +65,10 @@ class Server {
     // The bound port; meaningful after a successful listen().
     [[nodiscard]] std::uint16_t port() const;
 
-    // Serves on the calling thread until stop() (or the token), then returns once every connection
-    // is closed: WebSocket clients get 4200 and reconnect, each close bounded by close_timeout.
-    // Returns at once when not listening or already stopped.
+    // Serves on the calling thread and the other I/O threads it starts until stop() (or the
+    // token), then returns once every connection is closed: WebSocket clients get 4200 and
+    // reconnect, each close bounded by close_timeout. Returns at once when not listening or
+    // already stopped.
     void run();
     void run(std::stop_token token);
 

@@ -1,7 +1,11 @@
-// The sockets behind Server: one io_context on one thread, an acceptor, HTTP connections for the
-// Events API and WebSocket sessions that plug into the Hub. All protocol decisions live in the
-// Hub and the Events API unit; this file only moves bytes and keeps connections alive.
+// The sockets behind Server: a few I/O threads, each with an io_context and a Hub of its own for
+// the connections it was handed; an acceptor, HTTP connections for the Events API and WebSocket
+// sessions that plug into their thread's Hub. All protocol decisions live in the Hub and the
+// Events API unit; this file only moves bytes and keeps connections alive.
 #include "framework/broadcast/server.hpp"
+
+#include "framework/broadcast/wire.hpp"
+#include "framework/crypto/crypto.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -16,15 +20,19 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/detail/hybi13.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
-#include <boost/beast/websocket/stream.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -43,10 +51,9 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kNoThrow = net::as_tuple(net::use_awaitable);
 
 constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
-// Past this a connection's read buffer is given back after a message: idle connections stay small.
-constexpr std::size_t kKeptReadBuffer = 2048;
-// Frames are written whole (no auto-fragmenting), so the stream's own write buffer is unused.
-constexpr std::size_t kWriteBufferBytes = 256;
+// Enough threads to spread a large fan-out, few enough to leave the shop's computer to the web
+// server and the database.
+constexpr std::size_t kDefaultMaxIoThreads = 8;
 
 std::chrono::milliseconds sweep_interval(const ServerOptions& options) {
     const auto shortest = std::min(options.activity_timeout, options.pong_timeout);
@@ -54,7 +61,14 @@ std::chrono::milliseconds sweep_interval(const ServerOptions& options) {
     return std::clamp(quarter, std::chrono::milliseconds(100), std::chrono::milliseconds(1000));
 }
 
-HubOptions hub_options(const ServerOptions& options, LogSink log) {
+std::size_t io_thread_count(const ServerOptions& options) {
+    if (options.io_threads > 0) return options.io_threads;
+    const std::size_t cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores / 2, 1, kDefaultMaxIoThreads);
+}
+
+HubOptions hub_options(const ServerOptions& options, LogSink log,
+                       std::shared_ptr<SocketIdRegistry> socket_ids) {
     HubOptions hub;
     hub.key = options.application.key;
     hub.secret = options.application.secret;
@@ -63,7 +77,46 @@ HubOptions hub_options(const ServerOptions& options, LogSink log) {
     hub.pong_timeout = options.pong_timeout;
     hub.max_channels_per_connection = options.max_channels_per_connection;
     hub.log = std::move(log);
+    hub.socket_ids = std::move(socket_ids);
     return hub;
+}
+
+// The answer to a WebSocket upgrade request: the 101 head to write ahead of the first frames, or
+// a refusal to send as it is.
+struct Upgrade {
+    std::string handshake;
+    std::optional<bhttp::response<bhttp::string_body>> refusal;
+};
+
+Upgrade websocket_upgrade(const bhttp::request<bhttp::string_body>& request) {
+    auto refuse = [&](bhttp::status status) {
+        bhttp::response<bhttp::string_body> response{status, request.version()};
+        if (status == bhttp::status::upgrade_required) {
+            response.set(bhttp::field::sec_websocket_version, "13");
+        }
+        response.keep_alive(false);
+        response.prepare_payload();
+        return Upgrade{{}, std::move(response)};
+    };
+    if (request.method() != bhttp::verb::get || request.version() != 11 ||
+        request.find(bhttp::field::host) == request.end()) {
+        return refuse(bhttp::status::bad_request);
+    }
+    if (request[bhttp::field::sec_websocket_version] != "13") {
+        return refuse(bhttp::status::upgrade_required);
+    }
+    const auto key = request[bhttp::field::sec_websocket_key];
+    std::string decoded;
+    if (key.size() != 24 || !crypto::base64_decode(key, decoded) || decoded.size() != 16) {
+        return refuse(bhttp::status::bad_request);
+    }
+    websocket::detail::sec_ws_accept_type accept;
+    websocket::detail::make_sec_ws_accept(accept, key);
+    std::string head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                       "Connection: Upgrade\r\nSec-WebSocket-Accept: ";
+    head.append(accept.data(), accept.size());
+    head += "\r\n\r\n";
+    return Upgrade{std::move(head), std::nullopt};
 }
 
 std::string describe(std::exception_ptr failure) {
@@ -81,13 +134,43 @@ std::string describe(std::exception_ptr failure) {
 struct Server::State {
     class Session;
 
+    // One I/O thread and the connections it serves. Its members are touched on that thread only,
+    // except the io_context, which anyone may post to.
+    struct Shard {
+        Shard(State& server_in, std::size_t index_in)
+            : server(server_in), index(index_in),
+              hub(hub_options(
+                  server_in.options, [this](std::string_view line) { server.log(line); },
+                  server_in.socket_ids)) {}
+
+        State& server;
+        std::size_t index;
+        // Declared before the io_context: handlers that the context destroys may still touch these.
+        Hub hub;
+        bool shutting_down = false;
+        std::uint64_t next_http = 0;
+        // Every connection of the shard reads into this, one at a time.
+        std::array<char, 64 * 1024> read_buffer{};
+        std::unordered_map<std::uint64_t, beast::tcp_stream*> http_streams;
+
+        net::io_context io{1};
+        net::steady_timer sweeper{io};
+    };
+
     explicit State(ServerOptions options_in)
         : options(std::move(options_in)),
-          clock(options.clock != nullptr ? *options.clock : system_clock),
-          hub(hub_options(options, [this](std::string_view line) { log(line); })),
-          keep_running(io.get_executor()) {}
+          clock(options.clock != nullptr ? *options.clock : system_clock) {
+        const std::size_t count = io_thread_count(options);
+        for (std::size_t index = 0; index < count; ++index) {
+            shards.push_back(std::make_unique<Shard>(*this, index));
+            keep_running.emplace_back(shards.back()->io.get_executor());
+        }
+        acceptor.emplace(shards.front()->io);
+    }
 
-    void log(std::string_view line) const {
+    void log(std::string_view line) {
+        // Lines come from every I/O thread; the sink need not be thread-safe.
+        std::lock_guard lock(log_mutex);
         if (options.log) {
             options.log(line);
         } else {
@@ -96,59 +179,61 @@ struct Server::State {
     }
 
     net::awaitable<void> accept_loop();
-    net::awaitable<void> serve_http(tcp::socket socket);
-    bhttp::response<bhttp::string_body> answer(const bhttp::request<bhttp::string_body>& request);
-    void schedule_sweep();
-    void shut_down(); // on the I/O thread
-    void run_io();
+    net::awaitable<void> serve_http(Shard& shard, tcp::socket socket);
+    bhttp::response<bhttp::string_body> answer(const bhttp::request<bhttp::string_body>& request,
+                                               std::vector<Event>& events);
+    net::awaitable<void> publish(std::vector<Event> events);
+    // Queues the publications on every shard; `done` runs on its own executor once all have.
+    template <class Handler>
+    void hand_to_shards(std::shared_ptr<const std::vector<Publication>> publications,
+                        Handler done);
+    void schedule_sweep(Shard& shard);
+    void shut_down(Shard& shard); // on the shard's thread
+    void run_io(Shard& shard);
 
     ServerOptions options;
     time::SystemClock system_clock;
     const time::Clock& clock;
-    // Declared before the io_context: handlers that the context destroys may still touch these.
-    Hub hub;
-    // Touched on the I/O thread only.
-    bool shutting_down = false;
-    std::uint64_t next_http = 0;
-    std::unordered_map<std::uint64_t, beast::tcp_stream*> http_streams;
-
-    net::io_context io{1};
-    tcp::acceptor acceptor{io};
-    net::steady_timer sweeper{io};
+    std::mutex log_mutex;
+    std::shared_ptr<SocketIdRegistry> socket_ids = std::make_shared<SocketIdRegistry>();
+    std::vector<std::unique_ptr<Shard>> shards;
+    // The acceptor and the round-robin turn live on the first shard's thread.
+    std::size_t next_shard = 0;
+    std::optional<tcp::acceptor> acceptor; // on the first shard's io_context
     std::uint16_t bound_port = 0;
 
     std::mutex mutex; // guards what follows
     std::condition_variable finished;
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> keep_running;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keep_running;
     bool listening = false;
     bool running = false;
     bool stopping = false;
 };
 
-// One WebSocket connection. Its outbox holds shared frames; one write is in flight at a time and
-// the next starts when it completes. Everything runs on the single I/O thread.
+// One WebSocket connection, framed by hand so that everything queued for it goes out in one
+// write: its outbox holds shared frames, one write is in flight at a time and carries all that
+// waited (up to a bound), and the next starts when it completes. Everything runs on its shard's
+// I/O thread.
 class Server::State::Session : public std::enable_shared_from_this<Session>, public Peer {
   public:
-    Session(State& server, tcp::socket socket)
-        : server_(server), ws_(std::move(socket)), outbox_(server.options.outbox) {}
+    Session(Shard& shard, tcp::socket socket)
+        : shard_(shard), options_(shard.server.options), socket_(std::move(socket)),
+          reader_(options_.max_message_bytes), outbox_(options_.outbox) {}
 
-    void start(bhttp::request<bhttp::string_body> request) {
-        ws_.set_option(websocket::stream_base::timeout{
-            std::chrono::duration_cast<std::chrono::seconds>(server_.options.request_timeout),
-            websocket::stream_base::none(), false});
-        ws_.read_message_max(server_.options.max_message_bytes);
-        ws_.auto_fragment(false);
-        ws_.write_buffer_bytes(kWriteBufferBytes);
-        // Control frames are signs of life too; the callback runs inside our own read, while this
-        // session is kept alive by it.
-        ws_.control_callback([this](websocket::frame_type kind, std::string_view) {
-            if (kind != websocket::frame_type::close && id_) {
-                server_.hub.heard(*id_, SteadyClock::now());
-            }
-        });
-        target_ = std::string(request.target());
-        ws_.async_accept(request,
-                         [self = shared_from_this()](error_code error) { self->on_accept(error); });
+    // `handshake` is the 101 answer, written ahead of the first frames; `early` holds bytes the
+    // client sent after its request.
+    void start(std::string target, std::string handshake, std::string_view early) {
+        error_code ignored;
+        socket_.non_blocking(true, ignored);
+        handshake_ = std::move(handshake);
+        if (shard_.shutting_down) {
+            close(close_code::kReconnectNow, "Server is closing", true);
+        } else {
+            id_ = shard_.hub.open(*this, target, SteadyClock::now());
+        }
+        if (!writing_ && !handshake_.empty()) write_next();
+        if (!early.empty() && !consume(early)) return;
+        wait_readable();
     }
 
     bool send(Frame frame) override {
@@ -162,130 +247,235 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
         if (closing_) return;
         closing_ = true;
         id_.reset();
-        // At most 123 bytes fit a close frame's reason.
-        reason_ = websocket::close_reason(static_cast<websocket::close_code>(code),
-                                          reason.substr(0, 123));
-        if (!flush) {
-            // The frame being written stays: its buffer is in use until the write completes.
-            Frame in_flight = writing_ ? outbox_.front() : Frame();
-            outbox_.clear();
-            if (in_flight) (void)outbox_.push(std::move(in_flight));
-        }
-        deadline_ = std::make_unique<net::steady_timer>(server_.io);
-        deadline_->expires_after(server_.options.close_timeout);
+        close_frame_ = close_frame(code, reason);
+        finish_closing(flush);
+    }
+
+    // Closes the socket; every pending operation finishes with an error.
+    void abort() {
+        error_code ignored;
+        socket_.close(ignored);
+    }
+
+  private:
+    // Past these a write is cut and the rest waits for the next one.
+    static constexpr std::size_t kMaxFramesPerWrite = 64;
+    static constexpr std::size_t kMaxBytesPerWrite = 256 * 1024;
+    // Control replies owed to a client that sends pings but does not read.
+    static constexpr std::size_t kMaxOwedControlBytes = 4 * 1024;
+
+    // The frames of one write and their headers, alive until it completes.
+    struct Batch {
+        std::vector<net::const_buffer> buffers;
+        std::vector<FrameHeader> headers;
+        std::string control;
+        std::size_t frames = 0;
+        bool carries_close = false;
+    };
+
+    // After close(): drop what waits unless flushing, bound the wait, write the close frame.
+    void finish_closing(bool flush) {
+        if (!flush) outbox_.keep_oldest(batch_ ? batch_->frames : 0);
+        deadline_ = std::make_unique<net::steady_timer>(shard_.io);
+        deadline_->expires_after(options_.close_timeout);
         deadline_->async_wait([weak = weak_from_this()](error_code error) {
             auto self = weak.lock();
             if (error || !self) return;
             // The peer took neither the frames nor the close: drop the connection.
             self->abort();
         });
-        if (!writing_) send_close();
+        if (!writing_) write_next();
     }
 
-    // Closes the socket; every pending operation finishes with an error.
-    void abort() {
-        error_code ignored;
-        beast::get_lowest_layer(ws_).close(ignored);
+    void wait_readable() {
+        socket_.async_wait(tcp::socket::wait_read,
+                           [self = shared_from_this()](error_code error) { self->on_readable(error); });
     }
 
-  private:
-    void on_accept(error_code error) {
-        if (error) return; // the upgrade failed: the socket closes with this session
-        if (server_.shutting_down) {
-            close(close_code::kReconnectNow, "Server is closing", true);
-        } else {
-            id_ = server_.hub.open(*this, target_, SteadyClock::now());
-        }
-        target_.clear();
-        target_.shrink_to_fit();
-        read_next();
-    }
-
-    void read_next() {
-        ws_.async_read(buffer_, [self = shared_from_this()](error_code error, std::size_t) {
-            self->on_read(error);
-        });
-    }
-
-    void on_read(error_code error) {
+    void on_readable(error_code error) {
         if (error) {
             lost();
             return;
         }
-        if (ws_.got_text() && id_) {
-            const auto data = buffer_.cdata();
-            server_.hub.receive(
-                *id_, std::string_view(static_cast<const char*>(data.data()), data.size()),
-                SteadyClock::now());
+        // Read into the shard's buffer: an idle connection then owns no read buffer at all.
+        auto& scratch = shard_.read_buffer;
+        for (;;) {
+            const std::size_t read = socket_.read_some(net::buffer(scratch), error);
+            if (error == net::error::would_block || error == net::error::try_again) break;
+            if (error) {
+                lost();
+                return;
+            }
+            if (!consume(std::string_view(scratch.data(), read))) return;
+            if (read < scratch.size()) break;
         }
-        buffer_.consume(buffer_.size());
-        if (buffer_.capacity() > kKeptReadBuffer) buffer_.shrink_to_fit();
-        read_next();
+        wait_readable();
+    }
+
+    // Acts on the bytes; false when the connection is done reading.
+    bool consume(std::string_view bytes) {
+        messages_.clear();
+        reader_.feed(bytes, messages_);
+        for (auto& message : messages_) {
+            switch (message.kind) {
+            case WireMessage::Kind::text:
+                if (id_) shard_.hub.receive(*id_, message.payload, SteadyClock::now());
+                break;
+            case WireMessage::Kind::binary:
+                break; // the protocol has no binary messages
+            case WireMessage::Kind::ping:
+                if (id_) shard_.hub.heard(*id_, SteadyClock::now());
+                if (!close_frame_.empty()) break;
+                owed_control_ += pong_frame_for(message.payload);
+                if (owed_control_.size() > kMaxOwedControlBytes) {
+                    lost();
+                    return false;
+                }
+                if (!writing_) write_next();
+                break;
+            case WireMessage::Kind::pong:
+                if (id_) shard_.hub.heard(*id_, SteadyClock::now());
+                break;
+            case WireMessage::Kind::close:
+                peer_closed(message.code);
+                return false;
+            case WireMessage::Kind::failed:
+                fail(message.code);
+                return false;
+            }
+        }
+        if (messages_.capacity() > 4) std::vector<WireMessage>().swap(messages_);
+        return !reader_.finished();
+    }
+
+    // The client closed: leave the hub, answer with its code unless ours is already on the way.
+    void peer_closed(std::uint16_t code) {
+        close_received_ = true;
+        if (id_) shard_.hub.closed(*id_);
+        id_.reset();
+        if (closing_) {
+            if (close_written_) abort();
+            return;
+        }
+        closing_ = true;
+        close_frame_ =
+            code == wire_close::kNoStatus ? close_frame(wire_close::kNormal, {}) : close_frame(code, {});
+        finish_closing(false);
+    }
+
+    // The client broke the framing: leave the hub and close with the framing's code.
+    void fail(std::uint16_t code) {
+        close_received_ = true; // nothing more will be read
+        if (id_) shard_.hub.closed(*id_);
+        id_.reset();
+        if (closing_) {
+            if (close_written_) abort();
+            return;
+        }
+        closing_ = true;
+        close_frame_ = close_frame(code, {});
+        finish_closing(false);
     }
 
     void write_next() {
+        auto batch = std::make_unique<Batch>();
+        if (!handshake_.empty()) {
+            batch->control = std::move(handshake_);
+            handshake_ = std::string();
+        }
+        batch->control += owed_control_;
+        owed_control_ = std::string();
+        const std::size_t count = std::min(outbox_.size(), kMaxFramesPerWrite);
+        batch->headers.reserve(count);
+        batch->buffers.reserve(1 + 2 * count + 1);
+        if (!batch->control.empty()) batch->buffers.emplace_back(net::buffer(batch->control));
+        std::size_t bytes = 0;
+        for (std::size_t index = 0; index < count; ++index) {
+            const Frame& frame = outbox_.at(index);
+            if (index > 0 && bytes + frame->size() > kMaxBytesPerWrite) break;
+            bytes += frame->size();
+            batch->headers.push_back(text_frame_header(frame->size()));
+            const FrameHeader& head = batch->headers.back();
+            batch->buffers.emplace_back(head.bytes.data(), head.size);
+            batch->buffers.emplace_back(frame->data(), frame->size());
+            ++batch->frames;
+        }
+        if (closing_ && !close_written_ && batch->frames == outbox_.size()) {
+            batch->buffers.emplace_back(net::buffer(close_frame_));
+            batch->carries_close = true;
+        }
+        if (batch->buffers.empty()) return;
         writing_ = true;
-        ws_.text(true);
-        const Frame& frame = outbox_.front();
-        ws_.async_write(
-            net::buffer(frame->data(), frame->size()),
-            [self = shared_from_this()](error_code error, std::size_t) { self->on_write(error); });
+        batch_ = std::move(batch);
+        net::async_write(socket_, batch_->buffers,
+                         [self = shared_from_this()](error_code error, std::size_t) {
+                             self->on_write(error);
+                         });
     }
 
     void on_write(error_code error) {
         writing_ = false;
+        auto batch = std::move(batch_);
         if (error) {
             outbox_.clear();
             abort();
             return;
         }
-        outbox_.pop();
-        if (!outbox_.empty()) {
-            write_next();
-        } else if (closing_ && !close_sent_) {
-            send_close();
+        for (std::size_t index = 0; index < batch->frames; ++index) outbox_.pop();
+        if (batch->carries_close) {
+            close_written_ = true;
+            // The peer's close (or the socket's end) finishes the session; the deadline bounds it.
+            if (close_received_) {
+                abort();
+            } else {
+                error_code ignored;
+                socket_.shutdown(tcp::socket::shutdown_send, ignored);
+            }
+            return;
         }
-    }
-
-    void send_close() {
-        close_sent_ = true;
-        ws_.async_close(reason_, [self = shared_from_this()](error_code) {
-            // The read side ends the session once the peer's close arrives (or the socket goes).
-        });
+        if (!outbox_.empty() || !owed_control_.empty() || (closing_ && !close_written_)) {
+            write_next();
+        }
     }
 
     // The connection is over: leave the hub and let go of the socket. The session itself ends
     // when its last pending handler returns.
     void lost() {
-        if (id_) server_.hub.closed(*id_);
+        if (id_) shard_.hub.closed(*id_);
         id_.reset();
         closing_ = true;
         abort();
     }
 
-    State& server_;
-    websocket::stream<tcp::socket> ws_;
-    beast::flat_buffer buffer_;
+    Shard& shard_;
+    const ServerOptions& options_;
+    tcp::socket socket_;
+    FrameReader reader_;
+    std::vector<WireMessage> messages_;
     Outbox outbox_;
+    std::unique_ptr<Batch> batch_;
     std::optional<ConnectionId> id_;
-    std::string target_;
+    std::string handshake_;
+    std::string owed_control_;
+    std::string close_frame_; // set once closing
     bool writing_ = false;
     bool closing_ = false;
-    bool close_sent_ = false;
-    websocket::close_reason reason_;
+    bool close_written_ = false;
+    bool close_received_ = false;
     std::unique_ptr<net::steady_timer> deadline_;
 };
 
 bhttp::response<bhttp::string_body>
-Server::State::answer(const bhttp::request<bhttp::string_body>& request) {
-    const auto api = answer_events_api(options.application, options.limits, request.method_string(),
+Server::State::answer(const bhttp::request<bhttp::string_body>& request,
+                      std::vector<Event>& events) {
+    auto api = answer_events_api(options.application, options.limits, request.method_string(),
                                        request.target(), request.body(), clock.now());
     if (api.status != 200) {
         log("broadcast: " + std::string(request.method_string()) + " " +
             std::string(request.target().substr(0, request.target().find('?'))) + ": " +
             std::to_string(api.status) + " " + api.body);
     }
-    for (const auto& event : api.events) hub.publish(event);
+    events = std::move(api.events);
 
     bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(api.status),
                                                  request.version()};
@@ -296,19 +486,61 @@ Server::State::answer(const bhttp::request<bhttp::string_body>& request) {
     return response;
 }
 
-net::awaitable<void> Server::State::serve_http(tcp::socket socket) {
+// Every shard queues the events' frames, built once here, and the publisher is answered once all
+// of them have: posting keeps the order in which one publisher's events reach each connection, the
+// wait keeps a publisher from outrunning the threads that write to its subscribers, and no lock
+// is held while any of them is sent.
+net::awaitable<void> Server::State::publish(std::vector<Event> events) {
+    if (events.empty()) co_return;
+    std::vector<Publication> prepared;
+    prepared.reserve(events.size());
+    for (const auto& event : events) prepared.push_back(prepare_publication(event));
+    const auto publications =
+        std::make_shared<const std::vector<Publication>>(std::move(prepared));
+    // A named initiation that captures by reference: g++ 12 destroys some temporaries of a
+    // co_await expression twice.
+    auto initiation = [this, &publications](auto handler) {
+        hand_to_shards(publications, std::move(handler));
+    };
+    co_await net::async_initiate<decltype(net::use_awaitable), void()>(initiation,
+                                                                        net::use_awaitable);
+}
+
+template <class Handler>
+void Server::State::hand_to_shards(std::shared_ptr<const std::vector<Publication>> publications,
+                                   Handler done) {
+    struct Pending {
+        Pending(std::size_t count, Handler handler) : remaining(count), done(std::move(handler)) {}
+        std::atomic<std::size_t> remaining;
+        Handler done;
+    };
+    auto pending = std::make_shared<Pending>(shards.size(), std::move(done));
+    for (const auto& shard : shards) {
+        net::post(shard->io, [&shard = *shard, publications, pending] {
+            if (!shard.shutting_down) {
+                for (const auto& publication : *publications) shard.hub.publish(publication);
+            }
+            if (pending->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                auto executor = net::get_associated_executor(pending->done);
+                net::post(executor, std::move(pending->done));
+            }
+        });
+    }
+}
+
+net::awaitable<void> Server::State::serve_http(Shard& shard, tcp::socket socket) {
     beast::tcp_stream stream(std::move(socket));
-    const std::uint64_t id = next_http++;
-    http_streams.emplace(id, &stream);
+    const std::uint64_t id = shard.next_http++;
+    shard.http_streams.emplace(id, &stream);
     struct Unregister {
-        State& state;
+        Shard& shard;
         std::uint64_t id;
-        ~Unregister() { state.http_streams.erase(id); }
-    } unregister{*this, id};
+        ~Unregister() { shard.http_streams.erase(id); }
+    } unregister{shard, id};
 
     beast::flat_buffer buffer;
     bool first = true;
-    while (!shutting_down) {
+    while (!shard.shutting_down) {
         bhttp::request_parser<bhttp::string_body> parser;
         parser.header_limit(kMaxHeaderBytes);
         parser.body_limit(options.max_request_body_bytes);
@@ -329,13 +561,24 @@ net::awaitable<void> Server::State::serve_http(tcp::socket socket) {
         if (error) break;
 
         if (websocket::is_upgrade(parser.get())) {
+            auto upgrade = websocket_upgrade(parser.get());
+            if (upgrade.refusal) {
+                stream.expires_after(options.request_timeout);
+                co_await bhttp::async_write(stream, *upgrade.refusal, kNoThrow);
+                break;
+            }
             stream.expires_never();
-            auto session = std::make_shared<Session>(*this, stream.release_socket());
-            session->start(parser.release());
+            std::string handshake = std::move(upgrade.handshake);
+            const auto early = buffer.cdata();
+            auto session = std::make_shared<Session>(shard, stream.release_socket());
+            session->start(std::string(parser.get().target()), std::move(handshake),
+                           std::string_view(static_cast<const char*>(early.data()), early.size()));
             co_return;
         }
 
-        auto response = answer(parser.get());
+        std::vector<Event> events;
+        auto response = answer(parser.get(), events);
+        co_await publish(std::move(events));
         stream.expires_after(options.request_timeout);
         auto [write_error, written] = co_await bhttp::async_write(stream, response, kNoThrow);
         (void)written;
@@ -347,10 +590,13 @@ net::awaitable<void> Server::State::serve_http(tcp::socket socket) {
 }
 
 net::awaitable<void> Server::State::accept_loop() {
-    net::steady_timer pause{io};
+    net::steady_timer pause{shards.front()->io};
     for (;;) {
-        auto [error, socket] = co_await acceptor.async_accept(kNoThrow);
-        if (!acceptor.is_open() || error == net::error::operation_aborted) co_return;
+        // Connections are dealt out in turn, so a channel's subscribers spread over the threads.
+        Shard& shard = *shards[next_shard];
+        next_shard = (next_shard + 1) % shards.size();
+        auto [error, socket] = co_await acceptor->async_accept(shard.io, kNoThrow);
+        if (!acceptor->is_open() || error == net::error::operation_aborted) co_return;
         if (error) {
             // Out of descriptors, most likely: give closing connections a moment.
             log("broadcast: accepting a connection failed: " + error.message());
@@ -360,35 +606,36 @@ net::awaitable<void> Server::State::accept_loop() {
         }
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        net::co_spawn(io, serve_http(std::move(socket)), [this](std::exception_ptr failure) {
-            if (failure) log("broadcast: connection failed: " + describe(failure));
-        });
+        net::co_spawn(shard.io, serve_http(shard, std::move(socket)),
+                      [this](std::exception_ptr failure) {
+                          if (failure) log("broadcast: connection failed: " + describe(failure));
+                      });
     }
 }
 
-void Server::State::schedule_sweep() {
-    sweeper.expires_after(sweep_interval(options));
-    sweeper.async_wait([this](error_code error) {
-        if (error || shutting_down) return;
-        hub.sweep(SteadyClock::now());
-        schedule_sweep();
+void Server::State::schedule_sweep(Shard& shard) {
+    shard.sweeper.expires_after(sweep_interval(options));
+    shard.sweeper.async_wait([this, &shard](error_code error) {
+        if (error || shard.shutting_down) return;
+        shard.hub.sweep(SteadyClock::now());
+        schedule_sweep(shard);
     });
 }
 
-void Server::State::shut_down() {
-    if (shutting_down) return;
-    shutting_down = true;
+void Server::State::shut_down(Shard& shard) {
+    if (shard.shutting_down) return;
+    shard.shutting_down = true;
     error_code ignored;
-    acceptor.close(ignored);
-    sweeper.cancel();
-    hub.close_all(close_code::kReconnectNow, "Server is closing");
-    for (auto& [id, stream] : http_streams) stream->socket().close(ignored);
+    if (shard.index == 0) acceptor->close(ignored);
+    shard.sweeper.cancel();
+    shard.hub.close_all(close_code::kReconnectNow, "Server is closing");
+    for (auto& [id, stream] : shard.http_streams) stream->socket().close(ignored);
 }
 
-void Server::State::run_io() {
+void Server::State::run_io(Shard& shard) {
     for (;;) {
         try {
-            io.run();
+            shard.io.run();
             return;
         } catch (const std::exception& error) {
             log(std::string("broadcast: I/O thread caught: ") + error.what());
@@ -420,21 +667,21 @@ Result<void> Server::listen() {
                                  ": invalid address: " + error.message());
     }
     const tcp::endpoint endpoint{address, state.options.port};
-    state.acceptor.open(endpoint.protocol(), error);
+    state.acceptor->open(endpoint.protocol(), error);
     if (error)
         return Failure::internal("broadcast: listening on " + where + ": " + error.message());
 #ifndef _WIN32
     // A restarted server must bind while old connections sit in TIME_WAIT.
-    state.acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    state.acceptor->set_option(tcp::acceptor::reuse_address(true), error);
 #endif
-    state.acceptor.bind(endpoint, error);
-    if (!error) state.acceptor.listen(net::socket_base::max_listen_connections, error);
+    state.acceptor->bind(endpoint, error);
+    if (!error) state.acceptor->listen(net::socket_base::max_listen_connections, error);
     if (error) {
         error_code ignored;
-        state.acceptor.close(ignored);
+        state.acceptor->close(ignored);
         return Failure::internal("broadcast: listening on " + where + ": " + error.message());
     }
-    state.bound_port = state.acceptor.local_endpoint(error).port();
+    state.bound_port = state.acceptor->local_endpoint(error).port();
     state.listening = true;
     return ok();
 }
@@ -450,11 +697,34 @@ void Server::run() {
         if (!state.listening || state.stopping || state.running) return;
         state.running = true;
     }
-    net::co_spawn(state.io, state.accept_loop(), [&state](std::exception_ptr failure) {
-        if (failure) state.log("broadcast: the accept loop failed: " + describe(failure));
-    });
-    state.schedule_sweep();
-    state.run_io();
+    net::co_spawn(state.shards.front()->io, state.accept_loop(),
+                  [&state](std::exception_ptr failure) {
+                      if (failure)
+                          state.log("broadcast: the accept loop failed: " + describe(failure));
+                  });
+    for (const auto& shard : state.shards) state.schedule_sweep(*shard);
+    // The calling thread serves the first shard, a thread of its own each of the others.
+    std::vector<std::thread> threads;
+    for (std::size_t index = 1; index < state.shards.size(); ++index) {
+        try {
+            threads.emplace_back([&state, &shard = *state.shards[index]] { state.run_io(shard); });
+        } catch (const std::system_error& error) {
+            state.log(std::string("broadcast: could not start an I/O thread: ") + error.what());
+            stop();
+            break;
+        }
+    }
+    state.run_io(*state.shards.front());
+    for (auto& thread : threads) thread.join();
+    // A publisher may have handed an event to a shard whose thread had already ended; let such
+    // stragglers and what they resume finish, so that none is left pointing into another shard.
+    for (bool ran = true; ran;) {
+        ran = false;
+        for (const auto& shard : state.shards) {
+            shard->io.restart();
+            if (shard->io.poll() > 0) ran = true;
+        }
+    }
     {
         std::lock_guard lock(state.mutex);
         state.running = false;
@@ -473,9 +743,11 @@ void Server::stop() {
         std::lock_guard lock(state.mutex);
         if (state.stopping) return;
         state.stopping = true;
-        state.keep_running.reset();
+        state.keep_running.clear();
     }
-    net::post(state.io, [&state] { state.shut_down(); });
+    for (const auto& shard : state.shards) {
+        net::post(shard->io, [&state, &shard = *shard] { state.shut_down(shard); });
+    }
 }
 
 } // namespace bilumo::framework::broadcast
