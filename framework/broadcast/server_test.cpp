@@ -11,10 +11,14 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -95,6 +99,9 @@ class Client {
         socket.connect({net::ip::make_address("127.0.0.1"), port});
         const auto error = run([&](auto done) { ws_.async_handshake("127.0.0.1", target, done); });
         if (error) throw std::runtime_error("handshake: " + error.message());
+        ws_.control_callback([this](websocket::frame_type kind, std::string_view) {
+            if (kind == websocket::frame_type::pong) ++pongs_;
+        });
     }
 
     // The next text message; nothing once the connection ended (see close_code()).
@@ -119,6 +126,17 @@ class Client {
         if (error) throw std::runtime_error("write: " + error.message());
     }
     [[nodiscard]] int close_code() const { return ws_.reason().code; }
+
+    // A WebSocket ping; pongs() counts the answers seen while reading.
+    void ping() {
+        const auto error = run([&](auto done) { ws_.async_ping({}, done); });
+        if (error) throw std::runtime_error("ping: " + error.message());
+    }
+    [[nodiscard]] int pongs() const { return pongs_; }
+    // Our close, answered by the server's: false when the closing handshake failed.
+    bool close() {
+        return !run([&](auto done) { ws_.async_close(websocket::close_code::normal, done); });
+    }
 
     // Reads connection_established and returns the socket id.
     std::string established() {
@@ -154,6 +172,7 @@ class Client {
     net::io_context io_;
     websocket::stream<tcp::socket> ws_{io_};
     beast::flat_buffer buffer_;
+    int pongs_ = 0;
 };
 
 PublisherOptions publisher_options(std::uint16_t port) {
@@ -300,6 +319,189 @@ TEST(BroadcastServer, StopClosesClientsWithTheReconnectCode) {
     EXPECT_FALSE(client.read());
     EXPECT_EQ(client.close_code(), 4200);
     stopping.join();
+}
+
+TEST(BroadcastServer, SpeaksTheWebSocketFramingBothWays) {
+    RunningServer server;
+    {
+        // Upgrades that are not WebSocket version 13 with a proper key get a plain HTTP refusal.
+        http::Client client("127.0.0.1", server.port());
+        struct Case {
+            const char* version;
+            const char* key;
+            int status;
+        };
+        const Case cases[] = {
+            {"8", "dGhlIHNhbXBsZSBub25jZQ==", 426},
+            {"13", "not a key", 400},
+            {"13", "", 400},
+        };
+        for (const auto& c : cases) {
+            http::Headers headers;
+            headers.add("Upgrade", "websocket");
+            headers.add("Connection", "Upgrade");
+            headers.add("Sec-WebSocket-Version", c.version);
+            if (*c.key != '\0') headers.add("Sec-WebSocket-Key", c.key);
+            auto answer = client.request("GET", "/app/bilumo?protocol=7", headers, {}, 5s);
+            ASSERT_TRUE(answer) << c.version << " " << c.key;
+            EXPECT_EQ(answer->status, c.status) << c.version << " " << c.key;
+        }
+    }
+
+    Client client(server.port());
+    client.subscribe(client.established(), "orders");
+    // A WebSocket ping read before a pusher:ping is answered before it.
+    client.ping();
+    client.write(R"({"event":"pusher:ping","data":{}})");
+    EXPECT_EQ(client.read_event(), "pusher:pong");
+    EXPECT_EQ(client.pongs(), 1);
+
+    // Events published while the client does not read come out whole and in order, however
+    // many of them one write carries.
+    Publisher publisher(publisher_options(server.port()));
+    for (int i = 0; i < 200; ++i) {
+        const std::string pad(i * 37 % 3000, 'x');
+        ASSERT_TRUE(publisher.publish({"orders"}, "E" + std::to_string(i), R"({"pad":")" + pad + "\"}"));
+    }
+    ASSERT_TRUE(publisher.flush(kGuard));
+    for (int i = 0; i < 200; ++i) {
+        const auto message = client.read_json();
+        ASSERT_EQ(message.at("event").as_string(), "E" + std::to_string(i));
+        EXPECT_EQ(json::parse(message.at("data").as_string()).at("pad").as_string().size(),
+                  static_cast<std::size_t>(i * 37 % 3000));
+    }
+
+    // The client's close is answered and the connection ends cleanly.
+    EXPECT_TRUE(client.close());
+}
+
+// Subscribers, unsubscribers, connections coming and going and publishers, all at once on their
+// own threads, against a server with several I/O threads: every subscriber that stays gets every
+// event of its channels exactly once and in the order published; one that comes and goes never
+// sees an event twice or out of order.
+TEST(BroadcastServer, ManyThreadsSubscribeUnsubscribeAndPublishAtOnce) {
+    ServerOptions options;
+    options.io_threads = 4;
+    RunningServer server(std::move(options));
+    constexpr int kChannels = 4;
+    constexpr int kEvents = 120; // per channel
+    constexpr int kSubscribers = 12;
+    constexpr int kChurners = 4;
+    auto channel_name = [](int channel) { return "private-outlets." + std::to_string(channel) + ".orders"; };
+
+    // The sequence number an event carries, and its channel's index.
+    auto read_event = [&](const json::object& message) -> std::optional<std::pair<int, int>> {
+        if (!message.contains("event") || message.at("event") != "OrderUpdated") return {};
+        const auto data = json::parse(message.at("data").as_string()).as_object();
+        return std::pair{static_cast<int>(data.at("channel").as_int64()),
+                         static_cast<int>(data.at("sequence").as_int64())};
+    };
+
+    std::vector<std::unique_ptr<Client>> subscribers;
+    for (int s = 0; s < kSubscribers; ++s) {
+        subscribers.push_back(std::make_unique<Client>(server.port()));
+        const auto id = subscribers.back()->established();
+        subscribers.back()->subscribe(id, channel_name(s % kChannels));
+        subscribers.back()->subscribe(id, channel_name((s + 1) % kChannels));
+    }
+
+    std::atomic<bool> publishing{true};
+    std::atomic<int> churn_failures{0};
+    std::atomic<int> churn_rounds{0};
+    std::atomic<int> churners_done{0};
+    std::vector<std::thread> churners;
+    for (int c = 0; c < kChurners; ++c) {
+        churners.emplace_back([&, c] {
+            try {
+                while (publishing) {
+                    Client churner(server.port());
+                    const auto id = churner.established();
+                    const std::string channel = channel_name((c + churn_rounds) % kChannels);
+                    int last = -1;
+                    for (int round = 0; round < 3 && publishing; ++round) {
+                        const auto auth = channel_signature(id, channel, kApp.key, kApp.secret);
+                        churner.write(R"({"event":"pusher:subscribe","data":{"auth":")" + auth +
+                                      R"(","channel":")" + channel + R"("}})");
+                        // Read up to the answer and a few events past it.
+                        for (int seen = 0; seen < 4;) {
+                            const auto message = churner.read_json();
+                            if (message.empty()) throw std::runtime_error("read failed");
+                            if (const auto event = read_event(message)) {
+                                if (event->second <= last) ++churn_failures;
+                                last = event->second;
+                                ++seen;
+                            } else if (message.at("event") ==
+                                       "pusher_internal:subscription_succeeded") {
+                                ++seen;
+                            }
+                            if (!publishing) break;
+                        }
+                        churner.write(R"({"event":"pusher:unsubscribe","data":{"channel":")" +
+                                      channel + R"("}})");
+                    }
+                    ++churn_rounds;
+                }
+            } catch (const std::exception&) {
+                ++churn_failures;
+            }
+            ++churners_done;
+        });
+    }
+
+    std::vector<std::thread> publishers;
+    std::atomic<int> refused{0};
+    for (int channel = 0; channel < kChannels; ++channel) {
+        publishers.emplace_back([&, channel] {
+            Publisher publisher(publisher_options(server.port()));
+            for (int sequence = 0; sequence < kEvents; ++sequence) {
+                const auto data = R"({"channel":)" + std::to_string(channel) + R"(,"sequence":)" +
+                                  std::to_string(sequence) + "}";
+                if (!publisher.publish_now({channel_name(channel)}, "OrderUpdated", data)) ++refused;
+            }
+        });
+    }
+
+    std::vector<std::thread> readers;
+    std::vector<std::string> problems(kSubscribers);
+    for (int s = 0; s < kSubscribers; ++s) {
+        readers.emplace_back([&, s] {
+            std::map<int, int> next; // channel -> the sequence expected next
+            next[s % kChannels] = 0;
+            next[(s + 1) % kChannels] = 0;
+            for (int received = 0; received < 2 * kEvents; ++received) {
+                const auto message = subscribers[s]->read_json();
+                const auto event = read_event(message);
+                if (!event || !next.contains(event->first) || event->second != next[event->first]) {
+                    problems[s] = "after " + std::to_string(received) + " events: " +
+                                  json::serialize(message);
+                    return;
+                }
+                ++next[event->first];
+            }
+        });
+    }
+
+    for (auto& thread : publishers) thread.join();
+    for (auto& thread : readers) thread.join();
+    publishing = false;
+    {
+        // Churners waiting for an event are woken by later ones, still in sequence.
+        Publisher publisher(publisher_options(server.port()));
+        for (int sequence = kEvents; churners_done < kChurners && sequence < kEvents + 500;
+             ++sequence) {
+            for (int channel = 0; channel < kChannels; ++channel) {
+                const auto data = R"({"channel":)" + std::to_string(channel) +
+                                  R"(,"sequence":)" + std::to_string(sequence) + "}";
+                (void)publisher.publish_now({channel_name(channel)}, "OrderUpdated", data);
+            }
+        }
+    }
+    for (auto& thread : churners) thread.join();
+
+    EXPECT_EQ(refused, 0);
+    for (int s = 0; s < kSubscribers; ++s) EXPECT_EQ(problems[s], "") << "subscriber " << s;
+    EXPECT_EQ(churn_failures, 0);
+    EXPECT_GT(churn_rounds, 0);
 }
 
 } // namespace
