@@ -361,7 +361,8 @@ TEST(BroadcastServer, SpeaksTheWebSocketFramingBothWays) {
     Publisher publisher(publisher_options(server.port()));
     for (int i = 0; i < 200; ++i) {
         const std::string pad(i * 37 % 3000, 'x');
-        ASSERT_TRUE(publisher.publish({"orders"}, "E" + std::to_string(i), R"({"pad":")" + pad + "\"}"));
+        ASSERT_TRUE(
+            publisher.publish({"orders"}, "E" + std::to_string(i), R"({"pad":")" + pad + "\"}"));
     }
     ASSERT_TRUE(publisher.flush(kGuard));
     for (int i = 0; i < 200; ++i) {
@@ -387,7 +388,9 @@ TEST(BroadcastServer, ManyThreadsSubscribeUnsubscribeAndPublishAtOnce) {
     constexpr int kEvents = 120; // per channel
     constexpr int kSubscribers = 12;
     constexpr int kChurners = 4;
-    auto channel_name = [](int channel) { return "private-outlets." + std::to_string(channel) + ".orders"; };
+    auto channel_name = [](int channel) {
+        return "private-outlets." + std::to_string(channel) + ".orders";
+    };
 
     // The sequence number an event carries, and its channel's index.
     auto read_event = [&](const json::object& message) -> std::optional<std::pair<int, int>> {
@@ -456,7 +459,8 @@ TEST(BroadcastServer, ManyThreadsSubscribeUnsubscribeAndPublishAtOnce) {
             for (int sequence = 0; sequence < kEvents; ++sequence) {
                 const auto data = R"({"channel":)" + std::to_string(channel) + R"(,"sequence":)" +
                                   std::to_string(sequence) + "}";
-                if (!publisher.publish_now({channel_name(channel)}, "OrderUpdated", data)) ++refused;
+                if (!publisher.publish_now({channel_name(channel)}, "OrderUpdated", data))
+                    ++refused;
             }
         });
     }
@@ -472,8 +476,8 @@ TEST(BroadcastServer, ManyThreadsSubscribeUnsubscribeAndPublishAtOnce) {
                 const auto message = subscribers[s]->read_json();
                 const auto event = read_event(message);
                 if (!event || !next.contains(event->first) || event->second != next[event->first]) {
-                    problems[s] = "after " + std::to_string(received) + " events: " +
-                                  json::serialize(message);
+                    problems[s] = "after " + std::to_string(received) +
+                                  " events: " + json::serialize(message);
                     return;
                 }
                 ++next[event->first];
@@ -490,8 +494,8 @@ TEST(BroadcastServer, ManyThreadsSubscribeUnsubscribeAndPublishAtOnce) {
         for (int sequence = kEvents; churners_done < kChurners && sequence < kEvents + 500;
              ++sequence) {
             for (int channel = 0; channel < kChannels; ++channel) {
-                const auto data = R"({"channel":)" + std::to_string(channel) +
-                                  R"(,"sequence":)" + std::to_string(sequence) + "}";
+                const auto data = R"({"channel":)" + std::to_string(channel) + R"(,"sequence":)" +
+                                  std::to_string(sequence) + "}";
                 (void)publisher.publish_now({channel_name(channel)}, "OrderUpdated", data);
             }
         }

@@ -185,8 +185,7 @@ struct Server::State {
     net::awaitable<void> publish(std::vector<Event> events);
     // Queues the publications on every shard; `done` runs on its own executor once all have.
     template <class Handler>
-    void hand_to_shards(std::shared_ptr<const std::vector<Publication>> publications,
-                        Handler done);
+    void hand_to_shards(std::shared_ptr<const std::vector<Publication>> publications, Handler done);
     void schedule_sweep(Shard& shard);
     void shut_down(Shard& shard); // on the shard's thread
     void run_io(Shard& shard);
@@ -288,8 +287,9 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
     }
 
     void wait_readable() {
-        socket_.async_wait(tcp::socket::wait_read,
-                           [self = shared_from_this()](error_code error) { self->on_readable(error); });
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
+            self->on_readable(error);
+        });
     }
 
     void on_readable(error_code error) {
@@ -358,8 +358,8 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
             return;
         }
         closing_ = true;
-        close_frame_ =
-            code == wire_close::kNoStatus ? close_frame(wire_close::kNormal, {}) : close_frame(code, {});
+        close_frame_ = code == wire_close::kNoStatus ? close_frame(wire_close::kNormal, {})
+                                                     : close_frame(code, {});
         finish_closing(false);
     }
 
@@ -407,10 +407,9 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
         if (batch->buffers.empty()) return;
         writing_ = true;
         batch_ = std::move(batch);
-        net::async_write(socket_, batch_->buffers,
-                         [self = shared_from_this()](error_code error, std::size_t) {
-                             self->on_write(error);
-                         });
+        net::async_write(
+            socket_, batch_->buffers,
+            [self = shared_from_this()](error_code error, std::size_t) { self->on_write(error); });
     }
 
     void on_write(error_code error) {
@@ -469,7 +468,7 @@ bhttp::response<bhttp::string_body>
 Server::State::answer(const bhttp::request<bhttp::string_body>& request,
                       std::vector<Event>& events) {
     auto api = answer_events_api(options.application, options.limits, request.method_string(),
-                                       request.target(), request.body(), clock.now());
+                                 request.target(), request.body(), clock.now());
     if (api.status != 200) {
         log("broadcast: " + std::string(request.method_string()) + " " +
             std::string(request.target().substr(0, request.target().find('?'))) + ": " +
@@ -495,15 +494,14 @@ net::awaitable<void> Server::State::publish(std::vector<Event> events) {
     std::vector<Publication> prepared;
     prepared.reserve(events.size());
     for (const auto& event : events) prepared.push_back(prepare_publication(event));
-    const auto publications =
-        std::make_shared<const std::vector<Publication>>(std::move(prepared));
+    const auto publications = std::make_shared<const std::vector<Publication>>(std::move(prepared));
     // A named initiation that captures by reference: g++ 12 destroys some temporaries of a
     // co_await expression twice.
     auto initiation = [this, &publications](auto handler) {
         hand_to_shards(publications, std::move(handler));
     };
     co_await net::async_initiate<decltype(net::use_awaitable), void()>(initiation,
-                                                                        net::use_awaitable);
+                                                                       net::use_awaitable);
 }
 
 template <class Handler>

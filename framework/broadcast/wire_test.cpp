@@ -64,7 +64,8 @@ TEST(FrameReader, JoinsFragmentsAndPassesControlFramesInBetweenWhateverTheReadSi
                               client_frame(0x89, "are you there") + client_frame(0x00, "1") +
                               client_frame(0x80, "}") + // final continuation
                               client_frame(0x82, big) + client_frame(0x8A, "");
-    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+    for (const std::size_t piece :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
         const auto messages = read_all(bytes, piece);
         ASSERT_EQ(messages.size(), 5u) << "piece " << piece;
         EXPECT_EQ(messages[0].kind, WireMessage::Kind::text);
@@ -147,8 +148,8 @@ TEST(FrameReader, RefusesAnOversizedMessageFromItsHeaderAlone) {
     // buffering) gigabytes.
     FrameReader reader(kMax);
     std::vector<WireMessage> out;
-    const std::string head = {'\x81', '\xff', '\x00', '\x00', '\x00', '\x01',
-                              '\x00', '\x00', '\x00', '\x00'};
+    const std::string head = {'\x81', '\xff', '\x00', '\x00', '\x00',
+                              '\x01', '\x00', '\x00', '\x00', '\x00'};
     reader.feed(head, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].code, wire_close::kTooBig);
