@@ -257,8 +257,9 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
     }
 
   private:
-    // Past these a write is cut and the rest waits for the next one.
-    static constexpr std::size_t kMaxFramesPerWrite = 64;
+    // Past these a write is cut and the rest waits for the next one. 31 frames with their headers,
+    // the control frames and the close fit the 64 buffers one system call takes.
+    static constexpr std::size_t kMaxFramesPerWrite = 31;
     static constexpr std::size_t kMaxBytesPerWrite = 256 * 1024;
     // Control replies owed to a client that sends pings but does not read.
     static constexpr std::size_t kMaxOwedControlBytes = 4 * 1024;
@@ -377,7 +378,38 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
         finish_closing(false);
     }
 
+    // Writes what waits, at once where the kernel takes it: frames it took leave the outbox right
+    // away, so only what a consumer has not read counts against its bounds. What the kernel
+    // cannot take yet goes out in one asynchronous write.
     void write_next() {
+        while (!writing_ && !close_written_) {
+            auto batch = next_batch();
+            if (!batch) return;
+            error_code error;
+            const std::size_t total = net::buffer_size(batch->buffers);
+            const std::size_t written = socket_.write_some(batch->buffers, error);
+            if (error && error != net::error::would_block && error != net::error::try_again) {
+                outbox_.clear();
+                abort();
+                return;
+            }
+            if (written == total) {
+                finish(*batch);
+                continue;
+            }
+            skip_written(batch->buffers, written);
+            writing_ = true;
+            batch_ = std::move(batch);
+            net::async_write(socket_, batch_->buffers,
+                             [self = shared_from_this()](error_code failure, std::size_t) {
+                                 self->on_write(failure);
+                             });
+        }
+    }
+
+    // The next write: owed control frames, then the oldest frames up to the bounds, then the close
+    // frame once nothing else waits. Nothing when there is nothing to write.
+    std::unique_ptr<Batch> next_batch() {
         auto batch = std::make_unique<Batch>();
         if (!handshake_.empty()) {
             batch->control = std::move(handshake_);
@@ -404,12 +436,32 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
             batch->buffers.emplace_back(net::buffer(close_frame_));
             batch->carries_close = true;
         }
-        if (batch->buffers.empty()) return;
-        writing_ = true;
-        batch_ = std::move(batch);
-        net::async_write(
-            socket_, batch_->buffers,
-            [self = shared_from_this()](error_code error, std::size_t) { self->on_write(error); });
+        if (batch->buffers.empty()) return nullptr;
+        return batch;
+    }
+
+    static void skip_written(std::vector<net::const_buffer>& buffers, std::size_t written) {
+        std::size_t first = 0;
+        while (first < buffers.size() && written >= buffers[first].size()) {
+            written -= buffers[first].size();
+            ++first;
+        }
+        if (first < buffers.size()) buffers[first] += written;
+        buffers.erase(buffers.begin(), buffers.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+
+    // The batch is with the kernel.
+    void finish(const Batch& batch) {
+        for (std::size_t index = 0; index < batch.frames; ++index) outbox_.pop();
+        if (!batch.carries_close) return;
+        close_written_ = true;
+        // The peer's close (or the socket's end) finishes the session; the deadline bounds it.
+        if (close_received_) {
+            abort();
+        } else {
+            error_code ignored;
+            socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        }
     }
 
     void on_write(error_code error) {
@@ -420,21 +472,8 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
             abort();
             return;
         }
-        for (std::size_t index = 0; index < batch->frames; ++index) outbox_.pop();
-        if (batch->carries_close) {
-            close_written_ = true;
-            // The peer's close (or the socket's end) finishes the session; the deadline bounds it.
-            if (close_received_) {
-                abort();
-            } else {
-                error_code ignored;
-                socket_.shutdown(tcp::socket::shutdown_send, ignored);
-            }
-            return;
-        }
-        if (!outbox_.empty() || !owed_control_.empty() || (closing_ && !close_written_)) {
-            write_next();
-        }
+        finish(*batch);
+        write_next();
     }
 
     // The connection is over: leave the hub and let go of the socket. The session itself ends
