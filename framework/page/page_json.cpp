@@ -1,10 +1,11 @@
 #include "framework/page/page_json.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 #include <system_error>
 
 namespace bilumo::framework::page {
@@ -21,151 +22,226 @@ constexpr std::array<bool, 256> stops(bool for_script) {
 constexpr std::array<bool, 256> kJsonStops = stops(false);
 constexpr std::array<bool, 256> kScriptStops = stops(true);
 
-class Writer {
-  public:
-    Writer(std::string& out, Escaping escaping)
-        : out_(out), for_script_(escaping == Escaping::script_element) {}
-
-    void value(const boost::json::value& v) {
-        switch (v.kind()) {
-        case boost::json::kind::null:
-            out_ += "null";
-            break;
-        case boost::json::kind::bool_:
-            out_ += v.get_bool() ? "true" : "false";
-            break;
-        case boost::json::kind::int64:
-            number(v.get_int64());
-            break;
-        case boost::json::kind::uint64:
-            number(v.get_uint64());
-            break;
-        case boost::json::kind::double_:
-            floating(v.get_double());
-            break;
-        case boost::json::kind::string:
-            string(v.get_string());
-            break;
-        case boost::json::kind::array: {
-            out_ += '[';
-            bool first = true;
-            for (const auto& item : v.get_array()) {
-                if (!first) out_ += ',';
-                first = false;
-                value(item);
-            }
-            out_ += ']';
-            break;
-        }
-        case boost::json::kind::object: {
-            out_ += '{';
-            bool first = true;
-            for (const auto& member : v.get_object()) {
-                if (!first) out_ += ',';
-                first = false;
-                string(member.key());
-                out_ += ':';
-                value(member.value());
-            }
-            out_ += '}';
-            break;
-        }
-        }
-    }
-
-  private:
-    template <class Integer> void number(Integer n) {
-        std::array<char, 24> buffer{};
-        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n);
-        out_.append(buffer.data(), result.ptr); // 24 characters hold every 64-bit integer
-    }
-
-    void floating(double d) {
-        std::array<char, 32> buffer{};
-        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d);
-        if (!std::isfinite(d) || result.ec != std::errc()) {
-            out_ += "null";
-            return;
-        }
-        out_.append(buffer.data(), result.ptr);
-    }
-
-    // Plain characters are copied in runs; only the ones that need an escape stop the copy.
-    void string(std::string_view text) {
-        out_ += '"';
-        const auto& stops = for_script_ ? kScriptStops : kJsonStops;
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (!stops[c]) continue;
-            // U+2028 and U+2029 (E2 80 A8/A9) end a line in script text; other E2 sequences
-            // are plain.
-            const bool line_end = c == 0xE2 && i + 2 < text.size() &&
-                                  static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                                  (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                                   static_cast<unsigned char>(text[i + 2]) == 0xA9);
-            if (c == 0xE2 && !line_end) continue;
-            out_.append(text.data() + run, i - run);
-            if (line_end) {
-                out_ += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else {
-                escape(c);
-            }
-            run = i + 1;
-        }
-        out_.append(text.data() + run, text.size() - run);
-        out_ += '"';
-    }
-
-    void escape(unsigned char c) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        switch (c) {
-        case '"':
-            out_ += "\\\"";
-            return;
-        case '\\':
-            out_ += "\\\\";
-            return;
-        case '\b':
-            out_ += "\\b";
-            return;
-        case '\f':
-            out_ += "\\f";
-            return;
-        case '\n':
-            out_ += "\\n";
-            return;
-        case '\r':
-            out_ += "\\r";
-            return;
-        case '\t':
-            out_ += "\\t";
-            return;
-        case '/':
-            out_ += "\\/";
-            return;
-        case '<':
-            out_ += "\\u003c";
-            return;
-        default:
-            out_ += "\\u00";
-            out_ += kHex[c >> 4];
-            out_ += kHex[c & 0x0F];
-        }
-    }
-
-    std::string& out_;
-    bool for_script_;
-};
+// The longest text one escaped byte can become ("\u00XX").
+constexpr std::size_t kLongestEscape = 6;
 
 } // namespace
 
+JsonWriter::JsonWriter(Escaping escaping, std::size_t expected_size)
+    : for_script_(escaping == Escaping::script_element) {
+    out_.resize(expected_size < 64 ? 64 : expected_size);
+    at_ = out_.data();
+    end_ = out_.data() + out_.size();
+}
+
+// Capacity is claimed ahead in one check, so the writes after it need none.
+void JsonWriter::reserve(std::size_t more) {
+    if (static_cast<std::size_t>(end_ - at_) >= more) return;
+    const auto used = static_cast<std::size_t>(at_ - out_.data());
+    out_.resize(std::max(out_.size() * 2, used + more));
+    at_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+}
+
+void JsonWriter::put(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+}
+
+std::string JsonWriter::take() {
+    out_.resize(static_cast<std::size_t>(at_ - out_.data()));
+    at_ = end_ = nullptr;
+    return std::move(out_);
+}
+
+void JsonWriter::separate() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (!empty_.empty()) {
+        if (!empty_.back()) {
+            reserve(1);
+            put(',');
+        }
+        empty_.back() = false;
+    }
+}
+
+void JsonWriter::begin_object() {
+    separate();
+    reserve(1);
+    put('{');
+    empty_.push_back(true);
+}
+
+void JsonWriter::key(std::string_view key) {
+    separate();
+    string(key);
+    reserve(1);
+    put(':');
+    after_key_ = true;
+}
+
+void JsonWriter::end_object() {
+    empty_.pop_back();
+    reserve(1);
+    put('}');
+}
+
+void JsonWriter::value(const boost::json::value& value) {
+    separate();
+    any(value);
+}
+
+void JsonWriter::text(std::string_view text) {
+    separate();
+    string(text);
+}
+
+void JsonWriter::any(const boost::json::value& v) {
+    switch (v.kind()) {
+    case boost::json::kind::null:
+        reserve(4);
+        put("null");
+        return;
+    case boost::json::kind::bool_:
+        reserve(5);
+        put(v.get_bool() ? std::string_view("true") : std::string_view("false"));
+        return;
+    case boost::json::kind::int64:
+        integer(v.get_int64());
+        return;
+    case boost::json::kind::uint64:
+        integer(v.get_uint64());
+        return;
+    case boost::json::kind::double_:
+        floating(v.get_double());
+        return;
+    case boost::json::kind::string:
+        string(v.get_string());
+        return;
+    case boost::json::kind::array: {
+        const auto& array = v.get_array();
+        reserve(1);
+        put('[');
+        bool first = true;
+        for (const auto& item : array) {
+            if (!first) {
+                reserve(1);
+                put(',');
+            }
+            first = false;
+            any(item);
+        }
+        reserve(1);
+        put(']');
+        return;
+    }
+    case boost::json::kind::object: {
+        const auto& object = v.get_object();
+        reserve(2);
+        put('{');
+        bool first = true;
+        for (const auto& member : object) {
+            if (!first) {
+                reserve(1);
+                put(',');
+            }
+            first = false;
+            string(member.key());
+            reserve(1);
+            put(':');
+            any(member.value());
+        }
+        reserve(1);
+        put('}');
+        return;
+    }
+    }
+}
+
+template <class Integer> void JsonWriter::integer(Integer n) {
+    reserve(24); // every 64-bit integer fits
+    at_ = std::to_chars(at_, end_, n).ptr;
+}
+
+void JsonWriter::floating(double d) {
+    reserve(32);
+    const auto result = std::to_chars(at_, end_, d);
+    if (!std::isfinite(d) || result.ec != std::errc()) {
+        put("null");
+        return;
+    }
+    at_ = result.ptr;
+}
+
+// Plain characters are copied in runs; only the ones that need an escape stop the copy.
+void JsonWriter::string(std::string_view text) {
+    reserve(2 + text.size() * kLongestEscape);
+    put('"');
+    const auto& stops = for_script_ ? kScriptStops : kJsonStops;
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = data[i];
+        if (!stops[c]) continue;
+        // U+2028 and U+2029 (E2 80 A8/A9) end a line in script text; other E2 sequences are
+        // plain.
+        const bool line_end =
+            c == 0xE2 && i + 2 < size && data[i + 1] == 0x80 && (data[i + 2] & 0xFE) == 0xA8;
+        if (c == 0xE2 && !line_end) continue;
+        put(text.substr(run, i - run));
+        if (line_end) {
+            put(data[i + 2] == 0xA8 ? std::string_view("\\u2028") : std::string_view("\\u2029"));
+            i += 2;
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            switch (c) {
+            case '"':
+                put("\\\"");
+                break;
+            case '\\':
+                put("\\\\");
+                break;
+            case '\b':
+                put("\\b");
+                break;
+            case '\f':
+                put("\\f");
+                break;
+            case '\n':
+                put("\\n");
+                break;
+            case '\r':
+                put("\\r");
+                break;
+            case '\t':
+                put("\\t");
+                break;
+            case '/':
+                put("\\/");
+                break;
+            case '<':
+                put("\\u003c");
+                break;
+            default:
+                put("\\u00");
+                put(kHex[c >> 4]);
+                put(kHex[c & 0x0F]);
+            }
+        }
+        run = i + 1;
+    }
+    put(text.substr(run));
+    put('"');
+}
+
 std::string write_json(const boost::json::value& value, Escaping escaping) {
-    std::string out;
-    out.reserve(4096);
-    Writer(out, escaping).value(value);
-    return out;
+    JsonWriter writer(escaping);
+    writer.value(value);
+    return writer.take();
 }
 
 } // namespace bilumo::framework::page

@@ -2,7 +2,10 @@
 
 #include <boost/json/value.hpp>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bilumo::framework::page {
 
@@ -19,5 +22,42 @@ enum class Escaping {
 // the element or open a comment, and U+2028/U+2029 are escaped as well; all of these are JSON
 // escapes, so JSON.parse reads the text back unchanged. HTML entities are never used.
 [[nodiscard]] std::string write_json(const boost::json::value& value, Escaping escaping);
+
+// Writes JSON text piece by piece with the rules of write_json, so an object can be put together
+// from values that were never moved into one tree (a page's props each keep their own storage).
+// Members and elements get their commas by themselves; the text is in `text()` once every object
+// is ended.
+class JsonWriter {
+  public:
+    explicit JsonWriter(Escaping escaping, std::size_t expected_size = 4096);
+
+    void value(const boost::json::value& value);
+    // A string value, without making a JSON string of it first.
+    void text(std::string_view text);
+    void begin_object();
+    // The key of the next member of the object being written; its value follows.
+    void key(std::string_view key);
+    void end_object();
+
+    [[nodiscard]] std::string take();
+
+  private:
+    void separate();
+    void reserve(std::size_t more);
+    void put(char c) { *at_++ = c; }
+    void put(std::string_view text);
+    void any(const boost::json::value& value);
+    void string(std::string_view text);
+    template <class Integer> void integer(Integer n);
+    void floating(double d);
+
+    std::string out_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+    bool for_script_;
+    // One entry per open object: whether it has no member yet.
+    std::vector<bool> empty_;
+    bool after_key_ = false;
+};
 
 } // namespace bilumo::framework::page

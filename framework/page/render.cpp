@@ -73,8 +73,11 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
     Props props = state ? state->shared : Props{};
     props.merge(std::move(page.props));
 
-    boost::json::object resolved;
-    resolved["errors"] = boost::json::object{};
+    // Each prop keeps the storage its computation built it in: the page is written member by
+    // member instead of being moved into one tree, which would copy every value of another storage.
+    std::vector<std::pair<std::string_view, boost::json::value>> resolved;
+    resolved.reserve(props.entries().size() + 1);
+    resolved.emplace_back(detail::kErrorsKey, boost::json::object{});
     boost::json::object live;
     for (const auto& [name, prop] : props.entries()) {
         if (name == detail::kErrorsKey) continue;
@@ -91,7 +94,7 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
             return error_page_for(context, pages, pages.failure_status(failure), failure.code);
         }
         selection.filter(name, *value);
-        resolved[name] = std::move(*value);
+        resolved.emplace_back(name, std::move(*value));
     }
 
     boost::json::object errors;
@@ -127,31 +130,58 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
     // An error bag (several plain forms on one page) gets its errors nested under its name.
     const auto bag = error_bag(request);
     if (!errors.empty() && !bag.empty()) errors = boost::json::object{{bag, std::move(errors)}};
-    resolved["errors"] = std::move(errors);
+    resolved.front().second = std::move(errors);
 
     std::string lang = options.default_lang;
-    if (const auto* value = resolved.if_contains(options.lang_prop);
-        value && value->is_string() && !value->get_string().empty()) {
-        lang = value->get_string();
+    for (const auto& [name, value] : resolved) {
+        if (name == options.lang_prop && value.is_string() && !value.get_string().empty()) {
+            lang = value.get_string();
+        }
     }
 
-    boost::json::object page_object;
-    page_object["component"] = page.component;
-    page_object["props"] = std::move(resolved);
-    page_object["url"] = request_url(request);
-    page_object["version"] = pages.version();
-    if (!flash.empty()) page_object["flash"] = std::move(flash);
-    if (clear_history) page_object["clearHistory"] = true;
-    if (options.encrypt_history) page_object["encryptHistory"] = true;
-    // The whole map every time: a client that replaces the page on a partial reload would
-    // otherwise forget the listeners of props the reload did not ask for.
-    if (!live.empty()) page_object["liveProps"] = std::move(live);
+    const auto page_json = [&](Escaping escaping) {
+        JsonWriter writer(escaping, 64 * 1024);
+        writer.begin_object();
+        writer.key("component");
+        writer.text(page.component);
+        writer.key("props");
+        writer.begin_object();
+        for (const auto& [name, value] : resolved) {
+            writer.key(name);
+            writer.value(value);
+        }
+        writer.end_object();
+        writer.key("url");
+        writer.text(request_url(request));
+        writer.key("version");
+        writer.text(pages.version());
+        if (!flash.empty()) {
+            writer.key("flash");
+            writer.value(flash);
+        }
+        if (clear_history) {
+            writer.key("clearHistory");
+            writer.value(true);
+        }
+        if (options.encrypt_history) {
+            writer.key("encryptHistory");
+            writer.value(true);
+        }
+        // The whole map every time: a client that replaces the page on a partial reload would
+        // otherwise forget the listeners of props the reload did not ask for.
+        if (!live.empty()) {
+            writer.key("liveProps");
+            writer.value(live);
+        }
+        writer.end_object();
+        return writer.take();
+    };
 
     if (state) state->answered_with_page = true;
 
     http::Response response;
     if (is_inertia(request)) {
-        response = json_response(page.status, page_object);
+        response = http::Response::text(page.status, page_json(Escaping::json), "application/json");
         response.headers.set("X-Inertia", "true");
     } else {
         auto head = with_defaults(std::move(page.head), options.head);
@@ -163,7 +193,7 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
             escape_html(lang),
             pages.tags().for_component(page.component),
             head_html(head, options.base_url),
-            write_json(page_object, Escaping::script_element),
+            page_json(Escaping::script_element),
         });
         response = http::Response::text(page.status, html, "text/html; charset=utf-8");
     }
