@@ -271,6 +271,29 @@ describe('register', { concurrency: false }, () => {
     await context.close();
   });
 
+  it('opens with an empty cart when the tab holds a cart it cannot read', async () => {
+    const { context, page } = await openPos();
+    // A cart written by an older screen that kept menu records in its lines.
+    await page.evaluate(() =>
+      sessionStorage.setItem(
+        'bilumo.cart',
+        JSON.stringify({
+          state: { outletId: 1, lines: [{ key: '1-1', item: { id: 1, modifier_groups: [] } }] },
+          version: 0,
+        }),
+      ),
+    );
+    const failures = [];
+    page.on('pageerror', (error) => failures.push(error.message));
+    await page.reload();
+    await page.locator('[data-testid="menu-search"]').waitFor();
+    await tile(page, 'Es Teh').click();
+    await page.locator('[data-testid="cart-line"]').waitFor();
+    assert.equal(await page.locator('[data-testid="cart-line"]').count(), 1);
+    assert.deepEqual(failures, []);
+    await context.close();
+  });
+
   it('works on a phone through the order sheet, in English', async () => {
     const indonesian = await openPos(phone);
     await tile(indonesian.page, 'Es Teh').click();

@@ -86,7 +86,7 @@ TEST_F(OrderPagesTest, RegisterListsTheActiveMenuInCategoryOrderWithOptionsAndSo
     const auto tea = item("Es Teh", drinks, 1);
     const auto coffee = item("Kopi", drinks, 0);
     const auto rice = item("Nasi Goreng", food, 5);
-    item("Kopi Lama", drinks, 0, false);
+    const auto old_coffee = item("Kopi Lama", drinks, 0, false);
     for (const auto& [name, price, sort] : std::vector<std::tuple<std::string, std::int64_t, int>>{
              {"Besar", 9000, 2}, {"Kecil", 6000, 1}}) {
         m::ItemVariant v;
@@ -104,6 +104,7 @@ TEST_F(OrderPagesTest, RegisterListsTheActiveMenuInCategoryOrderWithOptionsAndSo
     };
     const auto sugar = group("Gula");
     const auto ice = group("Es");
+    const auto retired = group("Susu Lama");
     for (const auto& [name, sort] :
          std::vector<std::pair<std::string, int>>{{"Normal", 2}, {"Sedikit", 1}}) {
         m::ModifierOption o;
@@ -112,9 +113,15 @@ TEST_F(OrderPagesTest, RegisterListsTheActiveMenuInCategoryOrderWithOptionsAndSo
         o.sort_order = sort;
         write([&](auto& tx) { return m::insert_modifier_option(tx, o); });
     }
-    exec("INSERT INTO item_modifier_group (item_id, modifier_group_id, sort_order) VALUES (" +
-         std::to_string(coffee) + ", " + std::to_string(ice) + ", 0), (" + std::to_string(coffee) +
-         ", " + std::to_string(sugar) + ", 1)");
+    const auto link = [&](std::int64_t to, std::int64_t linked, int position) {
+        exec("INSERT INTO item_modifier_group (item_id, modifier_group_id, sort_order) VALUES (" +
+             std::to_string(to) + ", " + std::to_string(linked) + ", " + std::to_string(position) +
+             ")");
+    };
+    link(coffee, ice, 0);
+    link(coffee, sugar, 1);
+    link(tea, sugar, 0);
+    link(old_coffee, retired, 0);
     exec("INSERT INTO sold_out_items (outlet_id, item_id) VALUES (" + std::to_string(outlet_) +
          ", " + std::to_string(tea) + ")");
     exec("UPDATE order_sources SET is_enabled = 0 WHERE code = 'whatsapp'");
@@ -131,14 +138,37 @@ TEST_F(OrderPagesTest, RegisterListsTheActiveMenuInCategoryOrderWithOptionsAndSo
     const auto& variants = items[1].at("variants").as_array();
     ASSERT_EQ(variants.size(), 2u);
     EXPECT_EQ(variants[0].at("name"), "Kecil");
-    const auto& groups = items[1].at("modifier_groups").as_array();
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].at("id").as_int64(), ice) << "groups follow the item's link order";
-    EXPECT_TRUE(groups[0].at("options").as_array().empty());
-    const auto& options = groups[1].at("options").as_array();
+    EXPECT_EQ(variants[0].at("price").as_int64(), 6000);
+    const auto group_ids = [&](std::size_t at) {
+        std::vector<std::int64_t> out;
+        for (const auto& id : items[at].at("modifier_group_ids").as_array())
+            out.push_back(id.as_int64());
+        return out;
+    };
+    EXPECT_EQ(group_ids(1), (std::vector<std::int64_t>{ice, sugar}))
+        << "groups follow the item's link order";
+    EXPECT_EQ(group_ids(2), (std::vector<std::int64_t>{sugar}));
+    EXPECT_TRUE(group_ids(0).empty());
+
+    // Each group once however many items use it, and only groups a listed item uses.
+    const auto& groups = page.prop("modifierGroups").as_array();
+    EXPECT_EQ(ids(page.prop("modifierGroups")), (std::vector<std::int64_t>{sugar, ice}));
+    EXPECT_TRUE(groups[1].at("options").as_array().empty());
+    const auto& options = groups[0].at("options").as_array();
     ASSERT_EQ(options.size(), 2u);
     EXPECT_EQ(options[0].at("name"), "Sedikit");
-    EXPECT_TRUE(items[0].at("modifier_groups").as_array().empty());
+    EXPECT_EQ(groups[0].at("min_select").as_int64(), 0);
+    EXPECT_EQ(groups[0].at("max_select").as_int64(), 1);
+
+    // The register reads none of the records' bookkeeping.
+    for (const auto* record :
+         {&items[1].as_object(), &groups[0].as_object(), &options[0].as_object(),
+          &variants[0].as_object(), &page.prop("categories").as_array()[0].as_object()}) {
+        for (const char* unread : {"created_at", "updated_at", "business_id", "sort_order",
+                                   "item_id", "modifier_group_id", "modifier_groups"}) {
+            EXPECT_FALSE(record->contains(unread)) << unread;
+        }
+    }
 
     std::vector<std::string> sources;
     for (const auto& source : page.prop("sources").as_array()) {
@@ -151,6 +181,13 @@ TEST_F(OrderPagesTest, RegisterListsTheActiveMenuInCategoryOrderWithOptionsAndSo
     EXPECT_TRUE(page.prop("canTakePayment").as_bool());
     EXPECT_TRUE(page.prop("openBills").as_array().empty());
     ASSERT_NE(live_entry(page, "openBills"), nullptr);
+
+    // The reload the register does after a refused order brings items and groups together.
+    auto reload = owner_.reload({"items", "modifierGroups"});
+    ASSERT_EQ(reload.status, 200) << reload.describe();
+    EXPECT_EQ(reload.prop("items"), page.prop("items"));
+    EXPECT_EQ(reload.prop("modifierGroups"), page.prop("modifierGroups"));
+    EXPECT_FALSE(reload.props().contains("categories"));
     EXPECT_EQ(*live_entry(page, "openBills"), expected_live({outlet_}));
     EXPECT_EQ(page.page_object().at("liveProps").as_object().size(), 1u);
 }

@@ -4,7 +4,9 @@
 #include "app/models/modifier_group_store.hpp"
 #include "app/models/store_support.hpp"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace bilumo::app::models {
@@ -202,6 +204,51 @@ Result<void> load_modifier_groups(bilumo::framework::database::Connection& conne
             found == by_item.end() ? std::vector<ModifierGroup>{} : std::move(found->second);
     }
     return {};
+}
+
+Result<LinkedGroups> load_linked_groups(bilumo::framework::database::Connection& connection,
+                                        std::span<const Item> items) {
+    LinkedGroups linked;
+    linked.group_ids.resize(items.size());
+    if (items.empty()) return linked;
+    struct Link {
+        std::int64_t item_id;
+        ModifierGroup group;
+    };
+    auto links = ss::query_all(
+        connection,
+        "SELECT item_modifier_group.item_id, " + modifier_group_columns() +
+            " FROM item_modifier_group"
+            " JOIN modifier_groups ON modifier_groups.id = item_modifier_group.modifier_group_id"
+            " WHERE item_modifier_group.item_id IN (SELECT value FROM json_each(?))"
+            " ORDER BY item_modifier_group.item_id, item_modifier_group.sort_order, "
+            "modifier_groups.id",
+        [](const bilumo::framework::database::Statement& row) -> Result<Link> {
+            auto group = modifier_group_from_row(row, 1);
+            if (!group) return group.error();
+            return Link{row.column_int64(0), std::move(*group)};
+        },
+        ss::id_array(ids_of(items)));
+    if (!links) return links.error();
+
+    std::unordered_map<std::int64_t, std::size_t> index_of_item;
+    index_of_item.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) index_of_item.try_emplace(items[i].id, i);
+    std::unordered_set<std::int64_t> seen;
+    for (Link& link : *links) {
+        const auto item = index_of_item.find(link.item_id);
+        if (item == index_of_item.end()) continue;
+        linked.group_ids[item->second].push_back(link.group.id);
+        if (seen.insert(link.group.id).second) {
+            linked.groups.push_back(std::move(link.group));
+        }
+    }
+    std::sort(linked.groups.begin(), linked.groups.end(),
+              [](const ModifierGroup& a, const ModifierGroup& b) {
+                  return a.sort_order != b.sort_order ? a.sort_order < b.sort_order : a.id < b.id;
+              });
+    if (auto loaded = load_options(connection, linked.groups); !loaded) return loaded.error();
+    return linked;
 }
 
 Result<std::unordered_set<std::int64_t>>

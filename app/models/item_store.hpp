@@ -53,6 +53,16 @@ ordered_variants(bilumo::framework::database::Connection& connection, std::int64
 // when `with_options`.
 [[nodiscard]] Result<void> load_modifier_groups(bilumo::framework::database::Connection& connection,
                                                 std::span<Item> items, bool with_options);
+// The groups linked to `items`, each once however many items share it, with its ordered options
+// (by sort_order, then id), and per item (same index) its group ids in its link order. Two
+// queries.
+struct LinkedGroups {
+    std::vector<ModifierGroup> groups;
+    std::vector<std::vector<std::int64_t>> group_ids;
+};
+[[nodiscard]] Result<LinkedGroups>
+load_linked_groups(bilumo::framework::database::Connection& connection,
+                   std::span<const Item> items);
 
 // Ids of the items marked sold out at the outlet (the input of mark_sold_out).
 [[nodiscard]] Result<std::unordered_set<std::int64_t>>

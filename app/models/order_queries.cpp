@@ -105,9 +105,25 @@ Result<std::optional<ReceiptSource>> find_receipt(Connection& connection, std::s
         ReceiptSource{std::move(**order), std::move(**outlet), std::move(**business)});
 }
 
-Result<std::vector<Item>> pos_menu_items(Connection& connection, std::int64_t business_id,
-                                         std::int64_t outlet_id) {
-    return menu_items(connection, business_id, outlet_id, true, true);
+Result<RegisterMenu> register_menu(Connection& connection, std::int64_t business_id,
+                                   std::int64_t outlet_id) {
+    RegisterMenu menu;
+    auto categories = categories_of(connection, business_id);
+    if (!categories) return categories.error();
+    menu.categories = std::move(*categories);
+    auto items = items_of(connection, business_id, true);
+    if (!items) return items.error();
+    menu.items = std::move(*items);
+    sort_by_category(menu.items, menu.categories);
+    if (auto loaded = load_variants(connection, menu.items); !loaded) return loaded.error();
+    auto linked = load_linked_groups(connection, menu.items);
+    if (!linked) return linked.error();
+    menu.groups = std::move(linked->groups);
+    menu.group_ids = std::move(linked->group_ids);
+    auto sold_out = sold_out_item_ids(connection, outlet_id);
+    if (!sold_out) return sold_out.error();
+    mark_sold_out(menu.items, *sold_out);
+    return menu;
 }
 
 } // namespace bilumo::app::models

@@ -4,6 +4,7 @@
 #include "app/models/item.hpp"
 #include "app/models/order.hpp"
 #include "app/models/outlet.hpp"
+#include "app/models/register_menu.hpp"
 #include "framework/database/connection.hpp"
 #include "framework/result.hpp"
 
@@ -54,12 +55,13 @@ struct ReceiptSource {
 [[nodiscard]] Result<std::optional<ReceiptSource>>
 find_receipt(bilumo::framework::database::Connection& connection, std::string_view token);
 
-// The register's menu: the business's active items, ordered by sort_order then id and then
-// stably by their category's position in display order, each with ordered variants, its groups
-// in link order with their ordered options, and `sold_out` for the outlet. Six queries, however
-// many items there are.
-[[nodiscard]] Result<std::vector<Item>>
-pos_menu_items(bilumo::framework::database::Connection& connection, std::int64_t business_id,
-               std::int64_t outlet_id);
+// The register's menu in one snapshot of the connection: the business's categories in display
+// order; its active items, ordered by sort_order then id and then stably by their category's
+// position, each with ordered variants and `sold_out` for the outlet; each item's group ids in
+// link order; and every linked group once with its ordered options. Six queries, however many
+// items there are.
+[[nodiscard]] Result<RegisterMenu>
+register_menu(bilumo::framework::database::Connection& connection, std::int64_t business_id,
+              std::int64_t outlet_id);
 
 } // namespace bilumo::app::models

@@ -138,8 +138,10 @@ TEST_F(OrderQueries, TheStatementCountDoesNotGrowWithTheNumberOfRows) {
          [&](auto& c) {
              EXPECT_FALSE(must(report_orders(c, business_.id, outlets, today)).empty());
          }},
-        {"pos_menu_items", 6,
-         [&](auto& c) { EXPECT_FALSE(must(pos_menu_items(c, business_.id, outlet_.id)).empty()); }},
+        {"register_menu", 6,
+         [&](auto& c) {
+             EXPECT_FALSE(must(register_menu(c, business_.id, outlet_.id)).items.empty());
+         }},
     };
     place_orders(2);
     add_menu(2);

@@ -1,7 +1,8 @@
 // Read-page figures, measured side by side in one run on this machine:
 //   - GET /reports for one outlet day of 2,000 orders (8,000 lines, a payment for each paid
 //     order), as a full page visit and as the live reload of `report` alone;
-//   - GET /pos with a 300-item menu (two variants and two groups of three options per item);
+//   - GET /pos with a 300-item menu (two variants and two groups of three options per item), also
+//     against the scan plus Boost.JSON serializing the page's own JSON;
 //   - the register's live reload of its open bills (5 open today) before and after a year of
 //     history (73,000 settled orders), and the same without the index on open orders;
 // each next to a bare SQLite scan of the same rows (prepared statements, every column read), the
@@ -367,10 +368,23 @@ int main(int argc, char** argv) {
                      outlet);
         std::int64_t pos_rows = 0;
         const auto pos_bare = measure(runs, [&] { pos_rows = pos_scan.run(); });
+        // The floor of a page built from those rows: the scan plus Boost.JSON writing the very
+        // JSON the page answers with.
+        const boost::json::value pos_page = boost::json::parse(owner.visit("/pos").body);
+        std::size_t serialized = 0;
+        const auto pos_floor = measure(runs, [&] {
+            pos_rows = pos_scan.run();
+            serialized = boost::json::serialize(pos_page).size();
+        });
+        // The answer as it arrives, unparsed: the time is the server's, not this client's parse.
+        bilumo::tests::RequestOptions unread;
+        unread.read_page = false;
         std::size_t pos_bytes = 0;
         const auto pos_full = measure(runs, [&] {
-            auto page = owner.visit("/pos");
-            expect_page(page, "Pos");
+            auto page = owner.visit("/pos", unread);
+            if (page.status != 200 || !page.headers.contains("X-Inertia")) {
+                throw std::runtime_error("unexpected answer: " + page.describe());
+            }
             pos_bytes = page.body.size();
         });
 
@@ -380,7 +394,6 @@ int main(int argc, char** argv) {
         const std::size_t pos_gzip = owner.visit("/pos", gzip).body.size();
 
         // The page's JSON writer against Boost.JSON's serializer, on the register's page object.
-        const boost::json::value pos_page = boost::json::parse(owner.visit("/pos").body);
         std::size_t written = 0;
         const auto writer = measure(runs, [&] {
             written = bilumo::framework::page::write_json(pos_page,
@@ -444,6 +457,10 @@ int main(int argc, char** argv) {
         report_line("GET /reports (full page)", reports_full, report_bare, page_bytes);
         report_line("GET /reports (reload of report)", reports_reload, report_bare, reload_bytes);
         report_line("GET /pos (300 items)", pos_full, pos_bare, pos_bytes);
+        std::printf("%-34s %9.2f ms against bare scan + Boost.JSON serialize %7.2f ms (p90 %6.2f)"
+                    "   ratio %5.2f   (%zu bytes)\n",
+                    "GET /pos against its floor", pos_full.median_ms, pos_floor.median_ms,
+                    pos_floor.p90_ms, pos_full.median_ms / pos_floor.median_ms, serialized);
         std::printf("bytes over the wire: /pos %zu, with gzip %zu\n", pos_bytes, pos_gzip);
         std::printf("%-34s %9.2f ms (p90 %7.2f)   Boost.JSON serialize %7.2f ms   ratio %5.2f"
                     "   (%zu bytes)\n",

@@ -401,6 +401,7 @@ BrowserResponse TestBrowser::once(const std::string& method, const std::string& 
     cookies_.receive_all(response.headers);
 
     const auto type = response.header("Content-Type").value_or("");
+    if (!options.read_page) return response;
     if (response.headers.contains("X-Inertia") && type.find("json") != std::string::npos) {
         boost::system::error_code error;
         auto parsed = json::parse(response.body, error);

@@ -133,6 +133,9 @@ struct RequestOptions {
     std::vector<std::string> only;
     std::vector<std::string> except;
     std::optional<std::string> partial_component;
+    // False leaves the body unread as a page (no `page`, nothing remembered from it), so a
+    // benchmark times the server's answer rather than this client's JSON parse.
+    bool read_page = true;
 };
 
 // A browser that talks to the server the way the page client does: it keeps cookies, sends the

@@ -19,10 +19,18 @@ import {
 import { ItemDialog } from '@/components/pos/item-dialog';
 import { MenuGrid } from '@/components/pos/menu-grid';
 import { refusalIsStale, STALE_PROPS } from '@/components/pos/refusals';
-import type { MenuCategory, MenuItem, OrderRecord, OrderSource } from '@/components/pos/menu-types';
+import type {
+  MenuCategory,
+  MenuGroup,
+  MenuItem,
+  OrderRecord,
+  OrderSource,
+  RegisterItem,
+} from '@/components/pos/menu-types';
 import { DeliveryDialog } from '@/components/orders/delivery-dialog';
 import { DiscountDialog, SourceDialog } from '@/components/pos/order-dialogs';
 import { OrderPanel } from '@/components/pos/order-panel';
+import { resolveMenu } from '@/components/pos/register-menu';
 import { CheckerButton, useChecker } from '@/components/receipt/checker';
 import { Button } from '@/components/ui/button';
 import { ConfirmDialog } from '@/components/ui/confirm-dialog';
@@ -40,7 +48,8 @@ import { toast } from '@/stores/toasts';
 
 type Props = {
   categories: MenuCategory[];
-  items: MenuItem[];
+  items: RegisterItem[];
+  modifierGroups: MenuGroup[];
   sources: OrderSource[];
   openBills: OrderRecord[];
   canTakePayment: boolean;
@@ -60,7 +69,14 @@ type FlashPage = { flash?: Record<string, unknown> | null };
 const flashValue = (page: unknown, name: string) =>
   ((page as FlashPage).flash?.[name] as OrderRecord | undefined) ?? null;
 
-export default function Pos({ categories, items, sources, openBills, canTakePayment }: Props) {
+export default function Pos({
+  categories,
+  items,
+  modifierGroups,
+  sources,
+  openBills,
+  canTakePayment,
+}: Props) {
   const { t } = useTranslation('pos');
   const shared = useSharedProps();
   const outlet = (shared.outlet ?? { id: 0 }) as PosOutlet;
@@ -85,7 +101,9 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
 
   useEffect(() => bindOutlet(outlet.id), [bindOutlet, outlet.id]);
 
-  const priced = useMemo(() => priceCartLines(cart.lines, items), [cart.lines, items]);
+  // Kept while only the bills reload: those visits leave both props as they were.
+  const menu = useMemo(() => resolveMenu(items, modifierGroups), [items, modifierGroups]);
+  const priced = useMemo(() => priceCartLines(cart.lines, menu), [cart.lines, menu]);
   const { serviceChargeRateBps, taxRateBps } = outletCharges(outlet);
   const totals = useMemo(
     () => previewNewOrder(priced, cart.discount, { serviceChargeRateBps, taxRateBps }),
@@ -146,7 +164,7 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
 
   const editLine = (key: string) => {
     const line = cart.lines.find((candidate) => candidate.key === key);
-    const item = line ? items.find((candidate) => candidate.id === line.itemId) : undefined;
+    const item = line ? menu.find((candidate) => candidate.id === line.itemId) : undefined;
     if (line && item) setEditing({ item, line });
   };
 
@@ -355,7 +373,7 @@ export default function Pos({ categories, items, sources, openBills, canTakePaym
             </Button>
           </div>
         </header>
-        <MenuGrid categories={categories} items={items} inCart={inCart} onPick={pick} />
+        <MenuGrid categories={categories} items={menu} inCart={inCart} onPick={pick} />
       </div>
 
       {wide ? (

@@ -124,6 +124,71 @@ const cartFields = (state: CartStore): Cart => ({
   discount: state.discount,
 });
 
+const isText = (value: unknown): value is string => typeof value === 'string';
+const isId = (value: unknown): value is number =>
+  typeof value === 'number' && Number.isSafeInteger(value) && value > 0;
+const isIdOrNull = (value: unknown) => value === null || isId(value);
+
+function isLine(value: unknown): value is CartLine {
+  if (typeof value !== 'object' || value === null) return false;
+  const line = value as Record<string, unknown>;
+  return (
+    isText(line.key) &&
+    isId(line.itemId) &&
+    isIdOrNull(line.variantId) &&
+    Array.isArray(line.modifierOptionIds) &&
+    line.modifierOptionIds.every(isId) &&
+    typeof line.quantity === 'number' &&
+    Number.isInteger(line.quantity) &&
+    line.quantity >= 1 &&
+    line.quantity <= MAX_LINE_QUANTITY &&
+    (line.note === null || isText(line.note))
+  );
+}
+
+function isDiscount(value: unknown): value is CartDiscount | null {
+  if (value === null) return true;
+  if (typeof value !== 'object') return false;
+  const discount = value as Record<string, unknown>;
+  return (
+    (discount.type === 'percent' || discount.type === 'amount') &&
+    typeof discount.value === 'number' &&
+    Number.isFinite(discount.value)
+  );
+}
+
+/**
+ * The cart read back from session storage, or an empty one when what is stored does not have the
+ * cart's shape (written by another version of the screen, or damaged): a cart the screen cannot
+ * read must never stop the register from opening.
+ */
+export function restoredCart(stored: unknown): Cart {
+  const empty = emptyCart(null);
+  if (typeof stored !== 'object' || stored === null) return empty;
+  // A field the stored cart lacks takes its default; one of the wrong kind loses the cart.
+  const cart: Record<string, unknown> = { ...empty, ...stored };
+  const addTo = cart.addTo as Record<string, unknown> | null | undefined;
+  const valid =
+    isIdOrNull(cart.outletId) &&
+    Array.isArray(cart.lines) &&
+    cart.lines.every(isLine) &&
+    (addTo === null || (typeof addTo === 'object' && isId(addTo.orderId) && isId(addTo.number))) &&
+    (cart.orderType === 'dine_in' ||
+      cart.orderType === 'takeaway' ||
+      cart.orderType === 'delivery') &&
+    isIdOrNull(cart.sourceId) &&
+    [
+      cart.tableNumber,
+      cart.customerName,
+      cart.customerWhatsapp,
+      cart.deliveryRef,
+      cart.driverName,
+      cart.driverPlate,
+    ].every(isText) &&
+    isDiscount(cart.discount);
+  return valid ? cartFields(cart as unknown as CartStore) : empty;
+}
+
 export const useCart = create<CartStore>()(
   persist(
     (set, get) => ({
@@ -145,6 +210,8 @@ export const useCart = create<CartStore>()(
       version: 0,
       storage: createJSONStorage(() => sessionStorage),
       partialize: cartFields,
+      merge: (stored, current) =>
+        stored === undefined ? current : { ...current, ...restoredCart(stored) },
     },
   ),
 );

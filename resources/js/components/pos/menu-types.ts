@@ -4,7 +4,6 @@ export type MenuOption = {
   id: number;
   name: string;
   price_delta: number;
-  sort_order?: number;
 };
 
 export type MenuGroup = {
@@ -17,7 +16,8 @@ export type MenuGroup = {
 
 export type MenuVariant = { id: number; name: string; price: number };
 
-export type MenuItem = {
+/** An item as the page sends it: its groups by id, each group listed once in `modifierGroups`. */
+export type RegisterItem = {
   id: number;
   category_id: number | null;
   name: string;
@@ -26,6 +26,11 @@ export type MenuItem = {
   photo_url?: string | null;
   sold_out?: boolean;
   variants?: MenuVariant[] | null;
+  modifier_group_ids?: number[] | null;
+};
+
+/** An item as the screen works with it: its groups in place, in the item's order. */
+export type MenuItem = Omit<RegisterItem, 'modifier_group_ids'> & {
   modifier_groups?: MenuGroup[] | null;
 };
 

@@ -1,7 +1,10 @@
 // Which refusals mean the register's menu or bills are out of date.
 
-/** The props reloaded after such a refusal; the menu is fetched again only then. */
-export const STALE_PROPS = ['items', 'sources', 'openBills'];
+/**
+ * The props reloaded after such a refusal; the menu is fetched again only then. Items name their
+ * groups by id, so the groups always come with them.
+ */
+export const STALE_PROPS = ['items', 'modifierGroups', 'sources', 'openBills'];
 
 const STALE_FIELDS = ['expected_total', 'items', 'source_id', 'order'];
 const STALE_CODES = ['ALREADY_PAID', 'ORDER_CANCELLED', 'STATUS_CHANGED'];
