@@ -2,18 +2,10 @@
 
 #include "app/models/json_fields.hpp"
 
-#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
 
 namespace bilumo::app::models {
 namespace {
-
-// The lists are built once per response and dropped whole, so their nodes come from one growing
-// arena: no allocation or free per member.
-boost::json::array arena_array(std::size_t first_block) {
-    return boost::json::array(
-        boost::json::make_shared_resource<boost::json::monotonic_resource>(first_block));
-}
 
 boost::json::object& add_object(boost::json::array& array, std::size_t members) {
     auto& object = array.emplace_back(boost::json::object_kind).get_object();
@@ -30,8 +22,9 @@ boost::json::array& add_array(boost::json::object& object, std::string_view key,
 
 } // namespace
 
-boost::json::array register_categories_json(const RegisterMenu& menu) {
-    auto out = arena_array(4096);
+boost::json::array register_categories_json(const RegisterMenu& menu,
+                                            boost::json::storage_ptr storage) {
+    boost::json::array out(std::move(storage));
     out.reserve(menu.categories.size());
     for (const Category& category : menu.categories) {
         auto& object = add_object(out, 3);
@@ -42,8 +35,8 @@ boost::json::array register_categories_json(const RegisterMenu& menu) {
     return out;
 }
 
-boost::json::array register_items_json(const RegisterMenu& menu) {
-    auto out = arena_array(64 * 1024);
+boost::json::array register_items_json(const RegisterMenu& menu, boost::json::storage_ptr storage) {
+    boost::json::array out(std::move(storage));
     out.reserve(menu.items.size());
     for (std::size_t i = 0; i < menu.items.size(); ++i) {
         const Item& item = menu.items[i];
@@ -74,8 +67,9 @@ boost::json::array register_items_json(const RegisterMenu& menu) {
     return out;
 }
 
-boost::json::array register_groups_json(const RegisterMenu& menu) {
-    auto out = arena_array(64 * 1024);
+boost::json::array register_groups_json(const RegisterMenu& menu,
+                                        boost::json::storage_ptr storage) {
+    boost::json::array out(std::move(storage));
     out.reserve(menu.groups.size());
     for (const ModifierGroup& group : menu.groups) {
         auto& object = add_object(out, 5);

@@ -5,6 +5,7 @@
 #include "app/models/modifier_group.hpp"
 
 #include <boost/json/array.hpp>
+#include <boost/json/storage_ptr.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -24,13 +25,16 @@ struct RegisterMenu {
 };
 
 // The forms the register's screen reads; members it never reads (timestamps, back-references,
-// positions) are left out.
+// positions) are left out. Every node is allocated from `storage`.
 // {id, name, color}
-[[nodiscard]] boost::json::array register_categories_json(const RegisterMenu& menu);
+[[nodiscard]] boost::json::array register_categories_json(const RegisterMenu& menu,
+                                                          boost::json::storage_ptr storage = {});
 // {id, category_id, name, description, price, photo_url, sold_out, variants: [{id, name, price}],
 //  modifier_group_ids}
-[[nodiscard]] boost::json::array register_items_json(const RegisterMenu& menu);
+[[nodiscard]] boost::json::array register_items_json(const RegisterMenu& menu,
+                                                     boost::json::storage_ptr storage = {});
 // {id, name, min_select, max_select, options: [{id, name, price_delta}]}
-[[nodiscard]] boost::json::array register_groups_json(const RegisterMenu& menu);
+[[nodiscard]] boost::json::array register_groups_json(const RegisterMenu& menu,
+                                                      boost::json::storage_ptr storage = {});
 
 } // namespace bilumo::app::models

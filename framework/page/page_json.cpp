@@ -25,6 +25,58 @@ constexpr std::array<bool, 256> kScriptStops = stops(true);
 // The longest text one escaped byte can become ("\u00XX").
 constexpr std::size_t kLongestEscape = 6;
 
+// Copies a few bytes without a call into the library: most strings of a page are short.
+inline void copy_bytes(char* to, const char* from, std::size_t size) {
+    if (size >= 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    }
+}
+
+// Whether eight bytes may hold one that stops a plain run, eight at a time: a control byte, a
+// quote or a backslash (and "/", "<", 0xE2 for script text). It can answer yes for a word without
+// one, never no for a word with one.
+inline bool may_stop(std::uint64_t word, bool for_script) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    std::uint64_t found = ((word - kOnes * 0x20) & ~word & kHighs) |
+                          has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'));
+    if (for_script) {
+        found |= has_zero(word ^ (kOnes * '/')) | has_zero(word ^ (kOnes * '<')) |
+                 has_zero(word ^ (kOnes * 0xE2));
+    }
+    return found != 0;
+}
+
+// The index of the first byte from `from` on that stops a plain run; `size` when there is none.
+inline std::size_t next_stop(const unsigned char* data, std::size_t from, std::size_t size,
+                             const std::array<bool, 256>& stops, bool for_script) {
+    std::size_t i = from;
+    while (i + 8 <= size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        if (may_stop(word, for_script)) {
+            for (std::size_t end = i + 8; i < end; ++i) {
+                if (stops[data[i]]) return i;
+            }
+        } else {
+            i += 8;
+        }
+    }
+    for (; i < size; ++i) {
+        if (stops[data[i]]) return i;
+    }
+    return size;
+}
+
 } // namespace
 
 JsonWriter::JsonWriter(Escaping escaping, std::size_t expected_size)
@@ -184,57 +236,64 @@ void JsonWriter::string(std::string_view text) {
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t run = 0;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = next_stop(data, 0, size, stops, for_script_); i < size;
+         i = next_stop(data, i, size, stops, for_script_)) {
         const unsigned char c = data[i];
-        if (!stops[c]) continue;
         // U+2028 and U+2029 (E2 80 A8/A9) end a line in script text; other E2 sequences are
         // plain.
-        const bool line_end =
-            c == 0xE2 && i + 2 < size && data[i + 1] == 0x80 && (data[i + 2] & 0xFE) == 0xA8;
-        if (c == 0xE2 && !line_end) continue;
-        put(text.substr(run, i - run));
-        if (line_end) {
-            put(data[i + 2] == 0xA8 ? std::string_view("\\u2028") : std::string_view("\\u2029"));
-            i += 2;
-        } else {
-            static constexpr char kHex[] = "0123456789abcdef";
-            switch (c) {
-            case '"':
-                put("\\\"");
-                break;
-            case '\\':
-                put("\\\\");
-                break;
-            case '\b':
-                put("\\b");
-                break;
-            case '\f':
-                put("\\f");
-                break;
-            case '\n':
-                put("\\n");
-                break;
-            case '\r':
-                put("\\r");
-                break;
-            case '\t':
-                put("\\t");
-                break;
-            case '/':
-                put("\\/");
-                break;
-            case '<':
-                put("\\u003c");
-                break;
-            default:
-                put("\\u00");
-                put(kHex[c >> 4]);
-                put(kHex[c & 0x0F]);
+        if (c == 0xE2) {
+            if (!(i + 2 < size && data[i + 1] == 0x80 && (data[i + 2] & 0xFE) == 0xA8)) {
+                ++i;
+                continue;
             }
+            copy_bytes(at_, text.data() + run, i - run);
+            at_ += i - run;
+            put(data[i + 2] == 0xA8 ? std::string_view("\\u2028") : std::string_view("\\u2029"));
+            i += 3;
+            run = i;
+            continue;
         }
-        run = i + 1;
+        copy_bytes(at_, text.data() + run, i - run);
+        at_ += i - run;
+        static constexpr char kHex[] = "0123456789abcdef";
+        switch (c) {
+        case '"':
+            put("\\\"");
+            break;
+        case '\\':
+            put("\\\\");
+            break;
+        case '\b':
+            put("\\b");
+            break;
+        case '\f':
+            put("\\f");
+            break;
+        case '\n':
+            put("\\n");
+            break;
+        case '\r':
+            put("\\r");
+            break;
+        case '\t':
+            put("\\t");
+            break;
+        case '/':
+            put("\\/");
+            break;
+        case '<':
+            put("\\u003c");
+            break;
+        default:
+            put("\\u00");
+            put(kHex[c >> 4]);
+            put(kHex[c & 0x0F]);
+        }
+        ++i;
+        run = i;
     }
-    put(text.substr(run));
+    copy_bytes(at_, text.data() + run, size - run);
+    at_ += size - run;
     put('"');
 }
 

@@ -1,6 +1,7 @@
 #include "framework/page/page_json.hpp"
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,35 @@ TEST(PageJsonTest, ScriptTextCannotCloseTheElementAndParsesBack) {
     EXPECT_EQ(write_json(boost::json::value("</a>\xE2\x80\xA8"), Escaping::json),
               "\"</a>\xE2\x80\xA8\"");
     EXPECT_EQ(write_json(boost::json::value("\"\"\n\x01x"), Escaping::json), R"("\"\"\n\u0001x")");
+}
+
+// Plain runs are skipped eight bytes at a time: a byte that needs an escape must be found at any
+// offset of a word and in the tail, also right after another one.
+TEST(PageJsonTest, EscapesAreFoundAtEveryOffsetOfALongString) {
+    const std::string specials[] = {
+        "\"",  "\\", "\n",           std::string(1, '\x01'),
+        "/",   "<",  "\xE2\x80\xA8", "\xE2\x82\xAC" /* a plain euro sign */,
+        "\x7F"};
+    for (const auto& special : specials) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            for (const auto* twice : {"", "x"}) {
+                std::string text =
+                    std::string(at, 'a') + special + twice + special + std::string(19 - at, 'b');
+                const boost::json::value value(text);
+                // A JSON body escapes exactly what Boost.JSON escapes.
+                EXPECT_EQ(write_json(value, Escaping::json), boost::json::serialize(value))
+                    << at << " " << text;
+                const auto script = write_json(value, Escaping::script_element);
+                EXPECT_EQ(script.find('<'), std::string::npos) << text;
+                for (auto slash = script.find('/'); slash != std::string::npos;
+                     slash = script.find('/', slash + 1)) {
+                    EXPECT_EQ(script[slash - 1], '\\') << text;
+                }
+                EXPECT_EQ(script.find("\xE2\x80\xA8"), std::string::npos) << text;
+                EXPECT_EQ(boost::json::parse(script), value) << text;
+            }
+        }
+    }
 }
 
 TEST(PageJsonTest, NumbersNeverUseTheExponentFormOfBoost) {

@@ -75,6 +75,7 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
 
     // Each prop keeps the storage its computation built it in: the page is written member by
     // member instead of being moved into one tree, which would copy every value of another storage.
+    // The values go before `props`, so a computation may hand out values in storage it owns.
     std::vector<std::pair<std::string_view, boost::json::value>> resolved;
     resolved.reserve(props.entries().size() + 1);
     resolved.emplace_back(detail::kErrorsKey, boost::json::object{});

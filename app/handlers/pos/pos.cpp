@@ -10,6 +10,8 @@
 #include "app/services/app_context.hpp"
 #include "framework/page/render.hpp"
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include <memory>
 #include <optional>
 
@@ -26,12 +28,15 @@ namespace {
 
 // The menu is read once per response, on first use, and shared by the props built from it: items
 // name their groups by id, so both must come from the same snapshot (and a partial reload asks
-// for them together).
+// for them together). Their JSON lives in an arena owned here and dropped whole with the props,
+// which the page outlives none of its values: no allocation or free per member.
 class MenuOnce {
   public:
     MenuOnce(framework::database::Database& database, std::int64_t business_id,
              std::int64_t outlet_id)
         : database_(database), business_id_(business_id), outlet_id_(outlet_id) {}
+
+    boost::json::storage_ptr storage() { return {&arena_}; }
 
     const Result<RegisterMenu>& get() {
         if (!menu_) {
@@ -46,13 +51,14 @@ class MenuOnce {
     std::int64_t business_id_;
     std::int64_t outlet_id_;
     std::optional<Result<RegisterMenu>> menu_;
+    boost::json::monotonic_resource arena_{128 * 1024};
 };
 
 template <class Form> page::Prop menu_prop(std::shared_ptr<MenuOnce> menu, Form form) {
     return page::Prop([menu = std::move(menu), form]() -> Result<boost::json::value> {
         const auto& read = menu->get();
         if (!read) return read.error();
-        return boost::json::value(form(*read));
+        return boost::json::value(form(*read, menu->storage()));
     });
 }
 
