@@ -428,7 +428,7 @@ TEST_F(PlaceOrderTest, AnImmediatePaymentSettlesTheOrderAndIsAnnouncedAsPlacingO
 }
 
 // The order, its payment, the resend key and the session's flash are one write transaction; the
-// page after it still shows the flash once.
+// page after it shows the flash once and writes nothing.
 TEST_F(PlaceOrderTest, APlacedOrderIsOneWriteTransactionAndItsFlashStillArrivesOnce) {
     auto& database = app_.database();
     TestBrowser& cashier = shop_.owner();
@@ -446,9 +446,11 @@ TEST_F(PlaceOrderTest, APlacedOrderIsOneWriteTransactionAndItsFlashStillArrivesO
         EXPECT_EQ(after.transactions - before.transactions, 1u);
         EXPECT_EQ(after.commits - before.commits, 1u);
 
+        // The page that shows the flash writes nothing.
         auto next = cashier.visit(posted.location());
         ASSERT_EQ(next.status, 200) << next.describe();
         EXPECT_TRUE(next.flash().contains("placedOrder"));
+        EXPECT_EQ(database.write_counts().transactions, after.transactions);
         auto again = cashier.visit(posted.location());
         EXPECT_FALSE(again.flash().contains("placedOrder"));
     }

@@ -1,7 +1,8 @@
 // Order placement through HTTP (3 lines, options, immediate cash payment) with 1, 4 and 16
 // concurrent terminals, against the same rows written by a bare SQLite loop with the same pragmas
 // and one transaction per order. Prints throughput, p50/p99 latency and the ratio to the bare
-// loop. Build with -DBILUMO_BENCH=ON (Release) and run ./build/bench_place_orders [seconds].
+// loop, and how many write transactions and COMMITs each order cost. Build with -DBILUMO_BENCH=ON
+// (Release) and run ./build/bench_place_orders [seconds].
 #include "framework/crypto/crypto.hpp"
 #include "framework/database/connection.hpp"
 #include "tests/support/shop.hpp"
@@ -34,6 +35,8 @@ struct Figures {
     double p99_ms = 0;
     std::size_t orders = 0;
     std::size_t failures = 0;
+    double transactions = 0; // write transactions per order
+    double commits = 0;      // COMMITs per order
 };
 
 double percentile(std::vector<double>& values, double share) {
@@ -58,7 +61,7 @@ Figures through_http(TestApp& app, Shop& shop, const json::object& body, int cli
         options.only = {"openBills"};
         options.partial_component = "Pos";
     }
-    (void)app;
+    const auto writes_before = app.database().write_counts();
     std::mutex mutex;
     std::vector<double> latencies;
     std::atomic<std::size_t> failures{0};
@@ -84,9 +87,14 @@ Figures through_http(TestApp& app, Shop& shop, const json::object& body, int cli
     }
     for (auto& thread : threads) thread.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto writes_after = app.database().write_counts();
     Figures figures;
     figures.orders = latencies.size();
     figures.failures = failures.load();
+    const double placed = static_cast<double>(std::max<std::size_t>(figures.orders, 1));
+    figures.transactions =
+        static_cast<double>(writes_after.transactions - writes_before.transactions) / placed;
+    figures.commits = static_cast<double>(writes_after.commits - writes_before.commits) / placed;
     figures.per_second = static_cast<double>(latencies.size()) / seconds;
     figures.p50_ms = percentile(latencies, 0.50);
     figures.p99_ms = percentile(latencies, 0.99);
@@ -216,10 +224,12 @@ int main(int argc, char** argv) {
         for (int clients : {1, 4, 16}) {
             const Figures http = through_http(app, shop, body, clients, duration, round_trip);
             std::printf("%-14s %2d clients: %6.0f orders/s  p50 %6.2f ms  p99 %6.2f ms  (%zu"
-                        " orders, %zu failed)  = %.2f of the bare loop, p99/p50 %.1f\n",
+                        " orders, %zu failed)  = %.2f of the bare loop, p99/p50 %.1f;"
+                        " per order %.2f write transactions, %.2f COMMITs\n",
                         round_trip ? "POST + reload," : "POST alone,", clients, http.per_second,
                         http.p50_ms, http.p99_ms, http.orders, http.failures,
-                        http.per_second / bare.per_second, http.p99_ms / http.p50_ms);
+                        http.per_second / bare.per_second, http.p99_ms / http.p50_ms,
+                        http.transactions, http.commits);
         }
     }
     return 0;

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace bilumo::framework::session {
@@ -67,6 +69,22 @@ class SessionMiddleware {
                 loaded = std::move(*found);
             }
         }
+        const bool prefetch = is_prefetch(request);
+        // The row as ageing its flash alone would leave it: a request that does nothing else
+        // need not write it (see remember_delivered).
+        std::optional<std::string> aged_payload;
+        std::optional<Delivered> row;
+        if (loaded) {
+            row = Delivered{loaded->last_activity, std::hash<std::string>{}(loaded->payload)};
+            if (was_delivered(*offered_id, *row)) {
+                loaded->session.drop_arrived_flash();
+                loaded->payload = loaded->session.payload();
+            } else if (!prefetch && loaded->session.has_arrived_flash()) {
+                StoredSession aged = loaded->session;
+                aged.age_flash();
+                aged_payload = aged.payload();
+            }
+        }
         // A signed id without a row is one handed to a visitor who needed none: it keeps the
         // id, so the CSRF token derived from it stays the same.
         StoredSession session = loaded       ? std::move(loaded->session)
@@ -74,7 +92,6 @@ class SessionMiddleware {
                                              : StoredSession();
         session.derive_tokens_with(options_.key);
 
-        const bool prefetch = is_prefetch(request);
         auto written = std::make_shared<Written>();
         http::Response response;
         {
@@ -90,7 +107,11 @@ class SessionMiddleware {
 
         const bool already_written = written->committed && written->id == session.id() &&
                                      written->payload == session.payload();
-        if (needs_row && !already_written && must_save(session, loaded)) {
+        const bool only_aged = aged_payload && session.id() == session.stored_id() &&
+                               !touch_due(*loaded) && session.payload() == *aged_payload;
+        if (needs_row && !already_written && must_save(session, loaded) &&
+            !(only_aged && remember_delivered(session.id(), *row))) {
+            forget_delivered(session.stored_id());
             auto saved = store_.save(session, client_of(request), sweep_due());
             if (!saved) {
                 if (session.renewed()) return failed(saved.error());
@@ -152,7 +173,39 @@ class SessionMiddleware {
                    const std::optional<SessionStore::Loaded>& loaded) {
         if (!loaded || session.id() != session.stored_id()) return true;
         if (session.payload() != loaded->payload) return true;
-        return loaded->last_activity + options_.touch_interval <= clock_.now();
+        return touch_due(*loaded);
+    }
+
+    bool touch_due(const SessionStore::Loaded& loaded) const {
+        return loaded.last_activity + options_.touch_interval <= clock_.now();
+    }
+
+    // A row whose flash a request delivered without writing the ageing back: a page load that
+    // only shows a flash (the register's reload after every order) then writes nothing. The
+    // next write of the session stores the ageing; until then later requests drop that flash at
+    // load. A restart forgets this, so such a flash may show once more after one.
+    struct Delivered {
+        time::TimePoint last_activity;
+        std::size_t payload_hash = 0;
+        bool operator==(const Delivered&) const = default;
+    };
+    static constexpr std::size_t kMaxDelivered = 4096;
+
+    bool was_delivered(const std::string& id, const Delivered& row) {
+        std::lock_guard guard(delivered_mutex_);
+        auto found = delivered_.find(id);
+        return found != delivered_.end() && found->second == row;
+    }
+    bool remember_delivered(const std::string& id, const Delivered& row) {
+        std::lock_guard guard(delivered_mutex_);
+        if (delivered_.size() >= kMaxDelivered && !delivered_.contains(id)) return false;
+        delivered_[id] = row;
+        return true;
+    }
+    void forget_delivered(const std::string& id) {
+        if (id.empty()) return;
+        std::lock_guard guard(delivered_mutex_);
+        delivered_.erase(id);
     }
 
     // True for the one request that takes the sweep when it is due.
@@ -176,6 +229,8 @@ class SessionMiddleware {
     SessionStore store_;
     Options options_;
     std::atomic<long long> next_sweep_{std::numeric_limits<long long>::min()};
+    std::mutex delivered_mutex_;
+    std::unordered_map<std::string, Delivered> delivered_;
 };
 
 // The first token of a Purpose/Sec-Purpose value ("prefetch", "prefetch;prerender").

@@ -398,6 +398,31 @@ TEST_F(SessionMiddlewareTest, ASessionWrittenWithinTheHandlersTransactionIsNotWr
     }
 }
 
+// The page after a redirect only shows its flash: it writes nothing, later requests still do not
+// see the flash, and the next change of the session stores its ageing for good.
+TEST_F(SessionMiddlewareTest, ARequestThatOnlyShowsAFlashWritesNothing) {
+    const Options with = options();
+    Browser b = browser(with);
+    b.get("/", [](http::Context& context) {
+        current(context)->flash("success", "saved");
+        return http::Response::text(200, "");
+    });
+    const auto shown = [](http::Context& context) {
+        auto seen = current(context)->flashed("success");
+        return http::Response::text(200, seen ? std::string(seen->as_string()) : "-");
+    };
+    const auto before = database_->write_counts();
+    EXPECT_EQ(body(b.get("/", shown)), "saved");
+    EXPECT_EQ(body(b.get("/", shown)), "-");
+    EXPECT_EQ(database_->write_counts().transactions, before.transactions);
+
+    b.get("/", put("locale", "en"));
+    Browser restarted = browser(with);
+    restarted.take_cookies(b);
+    EXPECT_EQ(body(restarted.get("/", shown)), "-");
+    EXPECT_EQ(body(restarted.get("/", read("locale"))), "en");
+}
+
 TEST_F(SessionMiddlewareTest, DatabaseFailures) {
     Browser b = browser();
     b.get("/", put("locale", "en"));

@@ -177,6 +177,12 @@ void StoredSession::age_flash() {
     flash_new_.clear();
 }
 
+void StoredSession::drop_arrived_flash() {
+    for (const auto& key : flash_old_) data_.erase(key);
+    flash_old_.clear();
+    arrived_.clear();
+}
+
 std::string StoredSession::payload() const {
     boost::json::object root;
     root["data"] = data_;

@@ -69,6 +69,11 @@ class StoredSession final : public Session {
     // End of a request: flash data that arrived with it is dropped, what was flashed during it
     // stays for the next one.
     void age_flash();
+    // True when flash data arrived with this request.
+    [[nodiscard]] bool has_arrived_flash() const { return !flash_old_.empty(); }
+    // The flash data this session arrived with was already delivered by an earlier request whose
+    // ageing is not stored yet: it is gone now, as if that request had stored it.
+    void drop_arrived_flash();
 
     [[nodiscard]] std::string payload() const;
     // True when there is nothing worth a row: no values, no flash data, no token.
