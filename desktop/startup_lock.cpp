@@ -62,6 +62,10 @@ StartupLock::~StartupLock() {
 void StartupLock::release() noexcept {
     if (handle_ == kNone) return;
 #ifdef _WIN32
+    // Unlocked before closing: Windows drops the lock of a closed handle only "when resources
+    // allow", and a copy waiting for it could wait on.
+    OVERLAPPED whole{};
+    ::UnlockFileEx(handle_, 0, MAXDWORD, MAXDWORD, &whole);
     ::CloseHandle(handle_);
 #else
     ::close(handle_); // closing the descriptor drops the flock

@@ -2,15 +2,18 @@
 
 #include "desktop/files.hpp"
 #include "framework/http/client.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/sockets.hpp"
 #include "tests/support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <future>
 #include <map>
@@ -23,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace http = framework::http;
-using tests::mode_of;
 using tests::TempFolder;
 
 const std::string kManifest =
@@ -50,15 +52,28 @@ struct ClientBuild {
 
 // A port that was free a moment ago.
 unsigned short free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return tests::unused_port();
+}
+
+// A stand-in browser installed in `folder`, where the program looks for one, that writes its
+// arguments to `record`.
+struct FakeBrowser {
+    std::pair<std::string, std::string> variable; // makes the program find it
+    fs::path record;
+};
+FakeBrowser fake_browser(const fs::path& folder) {
+#ifdef _WIN32
+    const fs::path chrome = folder / "Google" / "Chrome" / "Application" / "chrome.exe";
+    fs::create_directories(chrome.parent_path());
+    fs::copy_file(tests::program_beside_tests("fake_browser.exe"), chrome);
+    return {{"ProgramFiles", folder.string()}, chrome.parent_path() / "arguments.txt"};
+#else
+    fs::create_directories(folder);
+    const fs::path record = folder / "arguments.txt";
+    EXPECT_TRUE(write_file(folder / "chromium",
+                           "#!/bin/sh\necho \"$@\" > '" + record.string() + "'\n", 0755));
+    return {{"PATH", folder.string()}, record};
+#endif
 }
 
 struct Alerts {
@@ -128,16 +143,30 @@ class RunningCopy {
     std::future<int> exit_;
 };
 
+// Which file a path names and when it was last written: a file replaced or rewritten differs.
 struct Stamp {
-    ino_t inode = 0;
+    std::uint64_t file = 0;
     std::int64_t modified = 0;
     bool operator==(const Stamp&) const = default;
 };
 Stamp stamp_of(const fs::path& path) {
+#ifdef _WIN32
+    HANDLE handle =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    ::GetFileInformationByHandle(handle, &info);
+    ::CloseHandle(handle);
+    return {(std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+            (std::int64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                info.ftLastWriteTime.dwLowDateTime};
+#else
     struct stat info {};
     ::stat(path.c_str(), &info);
     return {info.st_ino,
             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+#endif
 }
 
 // A relative data folder is made absolute before anything uses it.
@@ -158,10 +187,10 @@ TEST(Startup, FirstStartPreparesTheDataFolderAndServes) {
     RunningCopy copy(data, port, {{"BILUMO_HEADLESS", "1"}});
     ASSERT_TRUE(copy.wait_until_serving());
 
-    EXPECT_EQ(mode_of(data), 0700u);
-    EXPECT_EQ(mode_of(data / "bilumo.log"), 0600u);
-    EXPECT_EQ(mode_of(data / "secrets.json"), 0600u);
-    EXPECT_EQ(mode_of(data / "database"), 0700u);
+    EXPECT_POSIX_MODE(data, 0700u);
+    EXPECT_POSIX_MODE(data / "bilumo.log", 0600u);
+    EXPECT_POSIX_MODE(data / "secrets.json", 0600u);
+    EXPECT_POSIX_MODE(data / "database", 0700u);
     EXPECT_TRUE(fs::exists(data / "database" / "bilumo.sqlite"));
     EXPECT_EQ(read_file(data / "public" / ".version")->size(), 64u);
 
@@ -210,18 +239,15 @@ TEST(Startup, SecondCopyOnlyOpensAWindowAndTouchesNothing) {
     RunningCopy first(data, port, {{"BILUMO_HEADLESS", "1"}});
     ASSERT_TRUE(first.wait_until_serving());
 
-    const fs::path bin = root.path() / "bin";
-    fs::create_directories(bin);
-    const fs::path record = root.path() / "browser.txt";
-    ASSERT_TRUE(
-        write_file(bin / "chromium", "#!/bin/sh\necho \"$@\" > '" + record.string() + "'\n", 0755));
+    const FakeBrowser browser = fake_browser(root.path() / "bin");
+    const fs::path& record = browser.record;
 
     const Stamp secrets = stamp_of(data / "secrets.json");
     const Stamp version = stamp_of(data / "public" / ".version");
     const Stamp database = stamp_of(data / "database" / "bilumo.sqlite");
 
     // Headless or not, the second copy opens its window onto the first and ends with 0.
-    RunningCopy second(data, port, {{"BILUMO_HEADLESS", "1"}, {"PATH", bin.string()}});
+    RunningCopy second(data, port, {{"BILUMO_HEADLESS", "1"}, browser.variable});
     EXPECT_EQ(second.exit_code(), 0);
     for (int i = 0; i < 100 && !fs::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -251,14 +277,12 @@ TEST(Startup, TwoCopiesStartedTogetherEndWithOneServing) {
     TempFolder root;
     const fs::path data = root.path() / "data";
     const unsigned short port = free_port();
-    const fs::path bin = root.path() / "bin";
-    fs::create_directories(bin);
-    ASSERT_TRUE(write_file(bin / "chromium", "#!/bin/sh\nexit 0\n", 0755));
+    const FakeBrowser browser = fake_browser(root.path() / "bin");
     for (int trial = 0; trial < 3; ++trial) {
         SCOPED_TRACE(trial);
         fs::remove_all(data);
-        RunningCopy first(data, port, {{"BILUMO_HEADLESS", "1"}, {"PATH", bin.string()}});
-        RunningCopy second(data, port, {{"BILUMO_HEADLESS", "1"}, {"PATH", bin.string()}});
+        RunningCopy first(data, port, {{"BILUMO_HEADLESS", "1"}, browser.variable});
+        RunningCopy second(data, port, {{"BILUMO_HEADLESS", "1"}, browser.variable});
         // Whichever took the lock first serves until stopped; the other opened a window onto it
         // and ended with 0.
         const bool first_serves = first.wait_until_serving();
@@ -278,19 +302,13 @@ TEST(Startup, PortHeldByAnotherProgramFailsAtServing) {
     TempFolder root;
     const fs::path data = root.path() / "data";
     // Another program holds the port and does not speak HTTP.
-    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 8), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
-    const unsigned short port = ntohs(address.sin_port);
+    const int holder = tests::listen_on_loopback(8);
+    ASSERT_GE(holder, 0);
+    const unsigned short port = tests::local_port(holder);
 
     RunningCopy copy(data, port, {{"BILUMO_HEADLESS", "1"}});
     EXPECT_EQ(copy.exit_code(), 1);
-    ::close(holder);
+    tests::close_socket(holder);
 
     std::string log = *read_file(data / "bilumo.log");
     // It got as far as serving: the serving line, then the failure.
@@ -306,15 +324,8 @@ TEST(Startup, PortHeldByAnotherProgramFailsAtServing) {
 
 // A listener on a free loopback port that never answers; returns its descriptor and port.
 std::pair<int, unsigned short> hold_a_port() {
-    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(holder, 8);
-    socklen_t length = sizeof address;
-    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
-    return {holder, ntohs(address.sin_port)};
+    const int holder = tests::listen_on_loopback(8);
+    return {holder, tests::local_port(holder)};
 }
 
 TEST(Startup, LiveUpdatesRunBesideServingAndTheirFailureDoesNotStopIt) {
@@ -347,7 +358,7 @@ TEST(Startup, LiveUpdatesRunBesideServingAndTheirFailureDoesNotStopIt) {
     EXPECT_NE(log.find(" bilumo: live updates stopped: "), std::string::npos) << log;
     EXPECT_TRUE(copy.wait_until_serving());
     EXPECT_EQ(copy.stop(), 0);
-    ::close(holder);
+    tests::close_socket(holder);
 }
 
 TEST(Startup, FailedMigrationFailsWithTheSetupMessage) {
@@ -356,7 +367,8 @@ TEST(Startup, FailedMigrationFailsWithTheSetupMessage) {
     ASSERT_TRUE(make_folder(data / "database", 0700));
     // A database that already has a table the first migration creates, but no record of it.
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((data / "database" / "bilumo.sqlite").c_str(), &db), SQLITE_OK);
+    const std::u8string file = (data / "database" / "bilumo.sqlite").u8string();
+    ASSERT_EQ(sqlite3_open(reinterpret_cast<const char*>(file.c_str()), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE users (id INTEGER)", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);

@@ -188,7 +188,7 @@ run_logged "$OUT/cmake.log" cmake -S "$ROOT" -B "$OUT/app" -G Ninja \
 export WINEPREFIX=${WINEPREFIX:-$OUT/wineprefix} WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 log "build"
 targets=(bilumo bilumo-console)
-[[ -n $run_tests ]] && targets+=(bilumo_tests)
+[[ -n $run_tests ]] && targets+=(bilumo_tests pricing_oracle)
 run_logged "$OUT/build.log" ninja -C "$OUT/app" -j"$JOBS" "${targets[@]}"
 $T-strip -o "$OUT/bilumo.exe" "$OUT/app/bilumo.exe"
 $T-strip -o "$OUT/bilumo-console.exe" "$OUT/app/bilumo-console.exe"
@@ -200,6 +200,13 @@ if [[ -n $unexpected ]]; then
   echo "build-windows: bilumo.exe imports DLLs Windows does not ship: $unexpected" >&2; exit 1
 fi
 
+# Wine's null display driver: without an X server windows can still be made, so the program's
+# hidden window (log-off, shutdown, taskkill) works in a headless Wine too.
+if [[ (-n $run_tests || -n $run_smoke) && ! -f $WINEPREFIX/.bilumo-null-display ]]; then
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  /usr/lib/wine/wineserver -w
+  touch "$WINEPREFIX/.bilumo-null-display"
+fi
 if [[ -n $run_tests ]]; then
   log "ctest under Wine"
   ctest --test-dir "$OUT/app" --output-on-failure -j"$JOBS"

@@ -5,18 +5,13 @@
 #include "app/services/print_queue.hpp"
 #include "framework/crypto/crypto.hpp"
 #include "tests/support/shop.hpp"
+#include "tests/support/sockets.hpp"
 #include "tests/support/test_app.hpp"
 #include "tests/support/test_browser.hpp"
 
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -43,30 +38,21 @@ class FakePrinter {
     enum class Mode { record, stall, drop };
 
     explicit FakePrinter(Mode mode = Mode::record, std::uint16_t port = 0) : mode_(mode) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (mode == Mode::stall) {
-            int small = 4096;
-            ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listener_ = tcp_socket();
+        set_socket_option(listener_, SOL_SOCKET, SO_REUSEADDR, 1);
+        if (mode == Mode::stall) set_socket_option(listener_, SOL_SOCKET, SO_RCVBUF, 4096);
+        const sockaddr_in address = loopback_address(port);
+        if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 8) != 0)
             throw std::runtime_error("fake printer: cannot listen");
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        port_ = local_port(listener_);
         thread_ = std::thread([this] { serve(); });
     }
     ~FakePrinter() {
         stop_ = true;
         thread_.join();
-        for (int fd : held_) ::close(fd);
-        ::close(listener_);
+        for (int fd : held_) close_socket(fd);
+        close_socket(listener_);
     }
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
@@ -78,9 +64,8 @@ class FakePrinter {
 
   private:
     bool wait_readable(int fd) {
-        pollfd entry{fd, POLLIN, 0};
         while (!stop_) {
-            if (::poll(&entry, 1, 20) > 0) return true;
+            if (tests::wait_readable(fd, 20ms)) return true;
         }
         return false;
     }
@@ -95,16 +80,16 @@ class FakePrinter {
             std::string bytes;
             char buffer[4096];
             while (wait_readable(client)) {
-                const auto got = ::read(client, buffer, mode_ == Mode::drop ? 10 : sizeof buffer);
+                const auto got =
+                    receive_some(client, buffer, mode_ == Mode::drop ? 10 : sizeof buffer);
                 if (got <= 0) break;
                 bytes.append(buffer, static_cast<std::size_t>(got));
                 if (mode_ == Mode::drop) break;
             }
             if (mode_ == Mode::drop) {
-                linger reset{1, 0};
-                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                set_socket_option(client, SOL_SOCKET, SO_LINGER, linger{1, 0});
             }
-            ::close(client);
+            close_socket(client);
             std::lock_guard lock(mutex_);
             received_.push_back(std::move(bytes));
         }

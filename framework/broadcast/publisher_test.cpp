@@ -1,14 +1,12 @@
 #include "framework/broadcast/publisher.hpp"
 
+#include "tests/support/sockets.hpp"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace bilumo::framework::broadcast {
 namespace {
@@ -19,24 +17,18 @@ using namespace std::chrono_literals;
 // never answers them; closed, the port refuses connections.
 class LoopbackPort {
   public:
-    explicit LoopbackPort(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+    explicit LoopbackPort(bool listening) : fd_(tests::tcp_socket()) {
+        const sockaddr_in address = tests::loopback_address();
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        port_ = tests::local_port(fd_);
         if (listening) {
             ::listen(fd_, 16);
         } else {
-            ::close(fd_);
+            tests::close_socket(fd_);
             fd_ = -1;
         }
     }
-    ~LoopbackPort() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~LoopbackPort() { tests::close_socket(fd_); }
     [[nodiscard]] std::uint16_t port() const { return port_; }
 
   private:

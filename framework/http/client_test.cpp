@@ -1,15 +1,12 @@
 #include "framework/http/client.hpp"
 
 #include "framework/http/testing.hpp"
+#include "tests/support/sockets.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace bilumo::framework::http {
 namespace {
@@ -62,15 +59,9 @@ TEST(ClientTest, GetReadsStatusHeadersAndBody) {
 
 TEST(ClientTest, GetFailsWithoutAnAnswer) {
     // Accepts connections (the kernel completes the handshake) but never answers.
-    const int mute = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(mute, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(mute, 8), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(mute, reinterpret_cast<sockaddr*>(&address), &length);
-    const auto mute_port = ntohs(address.sin_port);
+    const int mute = tests::listen_on_loopback(8);
+    ASSERT_GE(mute, 0);
+    const auto mute_port = tests::local_port(mute);
 
     struct Case {
         const char* name;
@@ -91,7 +82,7 @@ TEST(ClientTest, GetFailsWithoutAnAnswer) {
         EXPECT_EQ(answer.error().kind, Failure::Kind::internal);
         EXPECT_FALSE(answer.error().message().empty());
     }
-    ::close(mute);
+    tests::close_socket(mute);
 }
 
 TEST(ClientTest, SendsMethodHeadersAndBody) {

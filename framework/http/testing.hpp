@@ -4,9 +4,9 @@
 // port in a thread of its own, and a bare socket for saying things no well-behaved client says.
 
 #include "framework/http/server.hpp"
+#include "tests/support/sockets.hpp"
 
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -14,12 +14,6 @@
 #include <string_view>
 #include <thread>
 #include <utility>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace bilumo::framework::http::testing {
 
@@ -60,33 +54,21 @@ class RawConnection {
   public:
     explicit RawConnection(std::uint16_t port,
                            std::chrono::seconds guard = std::chrono::seconds(10)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        fd_ = tests::tcp_socket();
         if (fd_ < 0) throw std::runtime_error("socket() failed");
-        timeval limit{};
-        limit.tv_sec = static_cast<decltype(limit.tv_sec)>(guard.count());
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd_);
+        tests::set_receive_timeout(fd_, guard);
+        const sockaddr_in address = tests::loopback_address(port);
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            tests::close_socket(fd_);
             throw std::runtime_error("connect() failed");
         }
     }
-    ~RawConnection() { ::close(fd_); }
+    ~RawConnection() { tests::close_socket(fd_); }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
     // False when the peer no longer takes data.
-    bool send(std::string_view data) {
-        while (!data.empty()) {
-            const auto sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            data.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
+    bool send(std::string_view data) { return tests::send_all(fd_, data.data(), data.size()); }
 
     // One answer: the head up to the blank line and, unless `head_only`, Content-Length bytes of
     // body. Empty when the connection ended first.
@@ -117,13 +99,13 @@ class RawConnection {
         Rest rest{std::exchange(pending_, {}), false};
         char chunk[4096];
         for (;;) {
-            const auto received = ::recv(fd_, chunk, sizeof chunk, 0);
+            const auto received = tests::receive_some(fd_, chunk, sizeof chunk);
             if (received > 0) {
                 rest.data.append(chunk, static_cast<std::size_t>(received));
                 continue;
             }
             // A reset counts as closed too: the server may drop a connection with unread input.
-            rest.closed = received == 0 || errno == ECONNRESET;
+            rest.closed = received == 0 || tests::last_receive_was_reset();
             return rest;
         }
     }
@@ -145,7 +127,7 @@ class RawConnection {
             return true;
         }
         char chunk[4096];
-        const auto received = ::recv(fd_, chunk, sizeof chunk, 0);
+        const auto received = tests::receive_some(fd_, chunk, sizeof chunk);
         if (received <= 0) return false;
         into.append(chunk, static_cast<std::size_t>(received));
         return true;

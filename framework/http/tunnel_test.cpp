@@ -2,6 +2,7 @@
 
 #include "framework/http/client.hpp"
 #include "framework/http/testing.hpp"
+#include "tests/support/sockets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace bilumo::framework::http {
 namespace {
@@ -163,35 +158,22 @@ TEST(TunnelRequestTest, RefusesFieldsThatWouldBreakTheHead) {
 // instead of hanging it.
 class Peer {
   public:
-    explicit Peer(int fd) : fd_(fd) {
-        timeval limit{};
-        limit.tv_sec = 10;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
+    explicit Peer(int fd) : fd_(fd) { tests::set_receive_timeout(fd_, 10s); }
     static Peer connect_to(std::uint16_t port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        const int fd = tests::tcp_socket();
+        const sockaddr_in address = tests::loopback_address(port);
+        if (fd < 0 ||
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            tests::close_socket(fd);
             throw std::runtime_error("connect() failed");
+        }
         return Peer(fd);
     }
     Peer(Peer&& other) noexcept : fd_(std::exchange(other.fd_, -1)), pending_(other.pending_) {}
     Peer& operator=(Peer&&) = delete;
-    ~Peer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~Peer() { tests::close_socket(fd_); }
 
-    bool send(std::string_view data) {
-        while (!data.empty()) {
-            const auto sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            data.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
+    bool send(std::string_view data) { return tests::send_all(fd_, data.data(), data.size()); }
     // Everything up to and including `end`; nothing when the connection ends first.
     std::optional<std::string> read_through(std::string_view end) {
         for (;;) {
@@ -212,13 +194,13 @@ class Peer {
         }
         return {std::exchange(pending_, {}), last_read_ == 0};
     }
-    void stop_sending() { ::shutdown(fd_, SHUT_WR); }
-    void shut() { ::shutdown(fd_, SHUT_RDWR); }
+    void stop_sending() { ::shutdown(fd_, tests::kShutWrite); }
+    void shut() { ::shutdown(fd_, tests::kShutBoth); }
 
   private:
     bool read_more() {
         char chunk[4096];
-        last_read_ = ::recv(fd_, chunk, sizeof chunk, 0);
+        last_read_ = tests::receive_some(fd_, chunk, sizeof chunk);
         if (last_read_ <= 0) return false;
         pending_.append(chunk, static_cast<std::size_t>(last_read_));
         return true;
@@ -226,7 +208,7 @@ class Peer {
 
     int fd_ = -1;
     std::string pending_;
-    ssize_t last_read_ = 1;
+    long last_read_ = 1;
 };
 
 constexpr std::string_view kSwitching =
@@ -239,27 +221,20 @@ constexpr std::string_view kSwitching =
 class UpgradeTarget {
   public:
     UpgradeTarget() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) ||
-            ::listen(listener_, 64) ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length))
-            throw std::runtime_error("test target: cannot listen");
-        port_ = ntohs(address.sin_port);
+        listener_ = tests::listen_on_loopback(64);
+        if (listener_ < 0) throw std::runtime_error("test target: cannot listen");
+        port_ = tests::local_port(listener_);
         acceptor_ = std::thread([this] { accept_loop(); });
     }
     ~UpgradeTarget() {
-        ::shutdown(listener_, SHUT_RDWR);
+        tests::interrupt_accept(listener_);
         acceptor_.join();
         {
             std::lock_guard lock(mutex_);
-            for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+            for (int fd : open_) ::shutdown(fd, tests::kShutBoth);
         }
         for (auto& thread : serving_) thread.join();
-        ::close(listener_);
+        tests::close_socket(listener_);
     }
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
@@ -417,41 +392,25 @@ TEST(TunnelTest, SilentClientIsDroppedOnceTheTargetHasFinished) {
     EXPECT_TRUE(target.wait_for_ends(1)); // the relay let go of the target, the client still open
 }
 
-// A port nobody listens on: bound and closed again, so the connect is refused.
-std::uint16_t unused_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using tests::unused_port;
 
 // A listener whose accept queue is full and never drained: further connects get no answer.
 class UnansweredPort {
   public:
     UnansweredPort() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(listener_, 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = tests::listen_on_loopback(0);
+        port_ = tests::local_port(listener_);
+        const sockaddr_in address = tests::loopback_address(port_);
         for (int i = 0; i < 3; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+            const int fd = tests::tcp_socket();
+            tests::set_non_blocking(fd);
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
             fillers_.push_back(fd);
         }
     }
     ~UnansweredPort() {
-        for (int fd : fillers_) ::close(fd);
-        ::close(listener_);
+        for (int fd : fillers_) tests::close_socket(fd);
+        tests::close_socket(listener_);
     }
     [[nodiscard]] std::uint16_t port() const { return port_; }
 

@@ -1,6 +1,7 @@
 // The broadcast server against the real protocol peers: pusher-js as the subscriber and the
 // official server SDK as the publisher, each script run by node against a server in this process.
 #include "framework/broadcast/server.hpp"
+#include "tests/support/child_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace bilumo::framework::broadcast {
 namespace {
@@ -22,9 +24,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSecret = "peer-test-secret";
 
-bool node_available() {
-    return std::system("command -v node >/dev/null 2>&1") == 0;
-}
+using tests::node_available;
 
 struct Run {
     int exit_code = -1;
@@ -34,16 +34,10 @@ struct Run {
 // Runs `node <script> <arguments>` from the repository root, stdout and stderr together, with a
 // hard time limit so a hung peer fails the test.
 Run run_node(const std::string& script, const std::string& arguments) {
-    const std::string command =
-        "cd '" BILUMO_SOURCE_DIR "' && timeout 180 node " + script + " " + arguments + " 2>&1";
+    tests::ShellCommand node(tests::node_command(script + " " + arguments, 180s));
     Run run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char chunk[4096];
-    while (const auto read = std::fread(chunk, 1, sizeof chunk, pipe))
-        run.output.append(chunk, read);
-    const int status = ::pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exit_code = node.finish();
+    run.output = node.output();
     return run;
 }
 
@@ -117,6 +111,9 @@ TEST(BroadcastPeers, SilentClientsAreDroppedAndIdleOnesKept) {
 //   bilumo_tests --gtest_also_run_disabled_tests --gtest_filter='*BenchBroadcast*'
 TEST(BroadcastPeers, DISABLED_BenchBroadcast) {
     SKIP_WITHOUT_NODE();
+#ifdef _WIN32
+    GTEST_SKIP() << "the bench raises the POSIX file limit and names this process to node";
+#else
     // Ten thousand sockets on each side of the loopback.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
@@ -129,6 +126,7 @@ TEST(BroadcastPeers, DISABLED_BenchBroadcast) {
     const auto run = server.run("bench/broadcast/bench.mjs", " " + std::to_string(::getpid()));
     std::printf("%s", run.output.c_str());
     EXPECT_EQ(run.exit_code, 0) << server.log();
+#endif
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "desktop/lan.hpp"
 #include "framework/broadcast/publisher.hpp"
 #include "framework/broadcast/server.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/test_app.hpp"
 #include "tests/support/test_browser.hpp"
 
@@ -23,49 +24,13 @@ namespace {
 namespace json = boost::json;
 namespace broadcast = framework::broadcast;
 
-bool node_available() {
-    return std::system("command -v node >/dev/null 2>&1") == 0;
-}
-
-// A node script run in the background whose output is read line by line.
-class NodeScript {
+// The pusher-js client script, run in the background; its output is read line by line.
+class NodeScript : public ShellCommand {
   public:
-    explicit NodeScript(const std::string& arguments) {
-        const std::string command = "cd '" BILUMO_SOURCE_DIR
-                                    "' && timeout 60 node tests/peers/live_through_proxy.mjs " +
-                                    arguments + " 2>&1";
-        pipe_ = ::popen(command.c_str(), "r");
-    }
-    ~NodeScript() {
-        if (pipe_ != nullptr) finish();
-    }
-    // The next line of output; empty at the end.
-    std::string line() {
-        char buffer[4096];
-        if (pipe_ == nullptr || std::fgets(buffer, sizeof buffer, pipe_) == nullptr) return {};
-        output_ += buffer;
-        return buffer;
-    }
-    // Reads to the end; the exit status.
-    int finish() {
-        while (!line().empty()) {
-        }
-        int status = ::pclose(pipe_);
-        pipe_ = nullptr;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string& output() const { return output_; }
-
-  private:
-    FILE* pipe_ = nullptr;
-    std::string output_;
+    explicit NodeScript(const std::string& arguments)
+        : ShellCommand(node_command("tests/peers/live_through_proxy.mjs " + arguments,
+                                    std::chrono::seconds(60))) {}
 };
-
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 class LiveProxyTest : public ::testing::Test {
   protected:

@@ -1,8 +1,7 @@
 #include "app/support/connect/lan_addresses.hpp"
+#include "tests/support/sockets.hpp"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
 
 #include <stdexcept>
 
