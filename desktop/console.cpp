@@ -80,6 +80,7 @@ const std::vector<CommandInfo>& command_table() {
          "Replace the database with a backup file, after copying the current one",
          {{"force", false, "run without asking, although the application is in production"}},
          "FILE"},
+        {"serve", "Run the program in this console: its log on screen, Ctrl+C ends it", {}},
         {"schedule:list", "List the scheduled commands", {}},
         {"schedule:run", "Run the scheduled commands that are due now", {}},
     };
@@ -171,6 +172,7 @@ class Console {
         if (name == "migrate") return migrate(parsed);
         if (name == "backup") return backup();
         if (name == "restore") return restore(parsed);
+        if (name == "serve") return serve();
         return seed_command(parsed); // db:seed, the only command left
     }
 
@@ -200,6 +202,20 @@ class Console {
             options_.environment ? options_.environment("BILUMO_DEMO_PASSWORD") : std::nullopt;
         if (chosen && !chosen->empty()) return *chosen;
         return std::string(seeders::kDemoPassword);
+    }
+
+    // The desktop program itself, started from a console: what it logs shows there too.
+    int serve() {
+        StartOptions start;
+        if (options_.environment) start.environment = options_.environment;
+        start.files = options_.files;
+        start.web_port = options_.web_port;
+        start.broadcast_port = options_.broadcast_port;
+        start.clock = options_.clock;
+        start.password_cost = options_.password_cost;
+        start.context = options_.serve_context;
+        start.handle_signals = options_.serve_context == nullptr;
+        return desktop::run(std::move(start));
     }
 
     int inspire() {

@@ -8,6 +8,7 @@
 #include "desktop/configuration.hpp"
 #include "desktop/embedded_files.hpp"
 #include "desktop/platform.hpp"
+#include "desktop/run_context.hpp"
 #include "framework/time/clock.hpp"
 
 namespace bilumo::desktop {
@@ -28,6 +29,8 @@ struct ConsoleOptions {
     // go to its broadcast server only while it does.
     unsigned short web_port = kWebPort;
     unsigned short broadcast_port = kBroadcastPort;
+    // What ends `serve`; without one, Ctrl+C and the process's other stop signals do.
+    RunContext* serve_context = nullptr;
 };
 
 // Runs one console command on the desktop program's data folder (BILUMO_DATA_DIR or the default)
@@ -38,6 +41,7 @@ struct ConsoleOptions {
 //   inspire                                one inspiring quote
 //   migrate [--force] [--seed] [--seeder=NAME]
 //   db:seed [--force] [--class=NAME]       the demo data by default (seeder "database")
+//   serve                                  the desktop program, its log on this console
 //   schedule:list, schedule:run            the schedule: inspire hourly at minute 0
 //
 // The configuration is the desktop program's, so its environment is production: migrate and

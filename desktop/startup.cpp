@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <future>
 #else
 #include <csignal>
 #include <pthread.h>
@@ -39,37 +40,100 @@ bool is_up(unsigned short port) {
 
 #ifdef _WIN32
 
-// Turns Ctrl+C, Ctrl+Break and the console closing into a cancellation of the run context. Windows
-// calls the handler on a thread of its own, so nothing runs inside another thread's work.
+// Turns the requests to end into a cancellation of the run context. A console program hears of
+// Ctrl+C, Ctrl+Break, the console closing, log-off and shutdown through its console handler; the
+// windowless program has no console, so it keeps a hidden top-level window instead, which Windows
+// sends WM_QUERYENDSESSION/WM_ENDSESSION at log-off and shutdown, and `taskkill` (without /F)
+// WM_CLOSE. Both run on threads of their own, so nothing runs inside another thread's work.
 class SignalWatch {
   public:
     explicit SignalWatch(RunContext& context) {
+        ::ResetEvent(ended_);
         active_.store(&context);
         ::SetConsoleCtrlHandler(&SignalWatch::handle, TRUE);
+        std::promise<HWND> created;
+        auto window = created.get_future();
+        window_thread_ = std::thread([&created] { run_window(created); });
+        window_ = window.get();
     }
     ~SignalWatch() {
         // By now serving has stopped and the database is closed: a waiting handler may return.
         ::SetEvent(ended_);
         ::SetConsoleCtrlHandler(&SignalWatch::handle, FALSE);
+        if (window_ != nullptr) ::PostMessageW(window_, kStopMessage, 0, 0);
+        window_thread_.join();
         active_.store(nullptr);
     }
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
 
   private:
+    static constexpr UINT kStopMessage = WM_APP + 1;
+
+    static void end_requested() {
+        if (RunContext* context = active_.load()) context->cancel();
+    }
+    // Windows ends the process as soon as the handler returns after the console closing, a
+    // log-off or a shutdown: hold it until the program has ended in order (Windows grants about
+    // five seconds).
+    static void wait_for_the_end() { ::WaitForSingleObject(ended_, 4500); }
+
     static BOOL WINAPI handle(DWORD event) {
-        RunContext* context = active_.load();
-        if (context == nullptr) return FALSE;
-        context->cancel();
-        // After the console closing, a log-off or a shutdown, Windows ends the process as soon as
-        // the handler returns: hold it until the program has ended in order (Windows grants about
-        // five seconds).
+        if (active_.load() == nullptr) return FALSE;
+        end_requested();
         if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
             event == CTRL_SHUTDOWN_EVENT) {
-            ::WaitForSingleObject(ended_, 4500);
+            wait_for_the_end();
         }
         return TRUE;
     }
+
+    static LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        switch (message) {
+        case WM_QUERYENDSESSION:
+            return TRUE; // nothing to ask the user: the program ends in order
+        case WM_ENDSESSION:
+            if (wparam != FALSE) {
+                end_requested();
+                wait_for_the_end();
+            }
+            return 0;
+        case WM_CLOSE:
+            end_requested();
+            return 0; // the window goes when the watch does
+        case kStopMessage:
+            ::DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            return ::DefWindowProcW(window, message, wparam, lparam);
+        }
+    }
+
+    static void run_window(std::promise<HWND>& created) {
+        const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+        WNDCLASSEXW type{};
+        type.cbSize = sizeof type;
+        type.lpfnWndProc = &SignalWatch::on_message;
+        type.hInstance = instance;
+        type.lpszClassName = L"BilumoServer";
+        ::RegisterClassExW(&type); // fails harmlessly when a watch before this one registered it
+        // Never shown, but top-level: Windows and taskkill only speak to top-level windows.
+        HWND window = ::CreateWindowExW(0, type.lpszClassName, L"Bilumo", WS_OVERLAPPED, 0, 0, 0, 0,
+                                        nullptr, nullptr, instance, nullptr);
+        created.set_value(window);
+        if (window == nullptr) return;
+        MSG message;
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+
+    HWND window_ = nullptr;
+    std::thread window_thread_;
     inline static std::atomic<RunContext*> active_{nullptr};
     // Never closed: a handler may still wait on it while the process ends.
     inline static HANDLE ended_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -4,25 +4,23 @@
 #include "framework/database/connection.hpp"
 #include "framework/auth/password.hpp"
 #include "framework/database/statement.hpp"
+#include "desktop/files.hpp"
+#include "framework/http/client.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/sockets.hpp"
 #include "tests/support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace bilumo::tests {
 namespace {
@@ -86,8 +84,9 @@ class ConsoleTest : public ::testing::Test {
         options.errors = &err;
         options.clock = clock;
         options.password_cost = 4;
-        options.web_port = 9;
-        options.broadcast_port = 9;
+        options.web_port = web_port_;
+        options.broadcast_port = broadcast_port_;
+        options.serve_context = &serve_context_;
         const int code = desktop::run_console(arguments, std::move(options));
         return {code, out.str(), err.str()};
     }
@@ -97,6 +96,9 @@ class ConsoleTest : public ::testing::Test {
     fs::path data_ = folder_.path() / "data";
     std::map<std::string, std::string> environment_{{"BILUMO_DATA_DIR", data_.string()}};
     ClientBuild build_;
+    unsigned short web_port_ = 9;
+    unsigned short broadcast_port_ = 9;
+    desktop::RunContext serve_context_;
 };
 
 TEST_F(ConsoleTest, CommandLineMistakesAreNamedAndTouchNothing) {
@@ -127,6 +129,28 @@ TEST_F(ConsoleTest, CommandLineMistakesAreNamedAndTouchNothing) {
     EXPECT_FALSE(fs::exists(data_));
 }
 
+TEST_F(ConsoleTest, ServeRunsTheDesktopProgramUntilItsEndIsAsked) {
+    environment_["BILUMO_HEADLESS"] = "1";
+    web_port_ = unused_port();
+    broadcast_port_ = unused_port();
+    auto served = std::async(std::launch::async, [this] { return run({"serve"}); });
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        auto answer = framework::http::get("127.0.0.1", web_port_, "/up", std::chrono::seconds(1));
+        up = answer && answer->status == 200;
+        if (!up && served.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
+            break;
+    }
+    EXPECT_TRUE(up);
+    serve_context_.cancel();
+    const Outcome outcome = served.get();
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    const std::string log = desktop::read_file(data_ / "bilumo.log").value_or("");
+    EXPECT_NE(log.find(": serving http://localhost:" + std::to_string(web_port_)),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(ConsoleTest, ChangingTheDatabaseAsksFirstUnlessForced) {
     for (const std::string answer : {"", "no\n", "maybe\n"}) {
         const Outcome refused = run({"migrate"}, answer);
@@ -149,13 +173,14 @@ TEST_F(ConsoleTest, ChangingTheDatabaseAsksFirstUnlessForced) {
 
 TEST_F(ConsoleTest, WithoutADataFolderVariableItUsesTheDesktopProgramsFolder) {
     environment_ = {{"XDG_CONFIG_HOME", (folder_.path() / "config").string()},
-                    {"HOME", folder_.path().string()}};
+                    {"HOME", folder_.path().string()},
+                    {"AppData", (folder_.path() / "config").string()}}; // Windows' own
     const Outcome outcome = run({"migrate", "--force"});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     const fs::path folder = folder_.path() / "config" / "Bilumo";
     EXPECT_TRUE(fs::exists(folder / "database" / "bilumo.sqlite"));
     EXPECT_TRUE(fs::exists(folder / "secrets.json"));
-    EXPECT_EQ(mode_of(folder), 0700U);
+    EXPECT_POSIX_MODE(folder, 0700U);
 }
 
 TEST_F(ConsoleTest, SeedingWantsAMigratedDatabaseAndThenFillsItOnce) {
@@ -245,52 +270,20 @@ TEST_F(ConsoleTest, TheScheduleRunsInspireOnTheHour) {
 
 // ---- the executable --------------------------------------------------------------------------
 
-// Runs the built console with BILUMO_DATA_DIR set and stdin from /dev/null; stdout and stderr
-// are collected through files.
+// Runs the built console with BILUMO_DATA_DIR set and an empty stdin.
 Outcome run_executable(const std::vector<std::string>& arguments, const fs::path& data,
                        const fs::path& scratch) {
-    const fs::path out_file = scratch / "stdout.txt";
-    const fs::path err_file = scratch / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-
-    std::vector<std::string> environment{"BILUMO_DATA_DIR=" + data.string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string_view(*entry).rfind("BILUMO_DATA_DIR=", 0) != 0)
-            environment.emplace_back(*entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv_text{BILUMO_CONSOLE_EXECUTABLE};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argv_text) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, BILUMO_CONSOLE_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("could not start " BILUMO_CONSOLE_EXECUTABLE);
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    auto slurp = [](const fs::path& file) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+#ifdef _WIN32
+    const fs::path program = program_beside_tests("bilumo-console.exe");
+#else
+    const fs::path program = BILUMO_CONSOLE_EXECUTABLE;
+#endif
+    const ProgramRun run =
+        run_program(program, arguments, {{"BILUMO_DATA_DIR", data.string()}}, scratch);
     Outcome outcome;
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = slurp(out_file);
-    outcome.err = slurp(err_file);
+    outcome.code = run.exit_code;
+    outcome.out = run.output;
+    outcome.err = run.errors;
     return outcome;
 }
 
@@ -308,7 +301,11 @@ TEST_F(ConsoleExecutableTest, InspirePrintsOneQuote) {
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     ASSERT_FALSE(outcome.out.empty());
     EXPECT_EQ(outcome.out.back(), '\n');
-    const std::string line = outcome.out.substr(0, outcome.out.size() - 1);
+    std::string line = outcome.out.substr(0, outcome.out.size() - 1);
+#ifdef _WIN32
+    // Windows' console output ends its lines with CR LF.
+    if (line.ends_with('\r')) line.pop_back();
+#endif
     const auto quotes = desktop::inspiring_quotes();
     EXPECT_NE(std::find(quotes.begin(), quotes.end(), line), quotes.end()) << line;
     EXPECT_FALSE(fs::exists(data_));

@@ -1,17 +1,20 @@
-// The Windows program under Wine, end to end over HTTP: it starts headless on a fresh data folder,
-// a business registers, creates an item, places and pays an order, a live client receives the
-// order's event through /live, and an interrupt ends the program cleanly.
+// The Windows programs under Wine, end to end over HTTP. The windowless bilumo.exe starts headless
+// on a fresh data folder, a business registers, creates an item, places and pays an order, a live
+// client receives the order's event through /live, and a log-off ends the program cleanly; it also
+// ends in order when taskkill asks. The console tool's `serve` shows its log on the console and
+// ends at Ctrl+C.
 // Run by scripts/build-windows.sh --smoke (inside a network namespace of its own when it can).
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { after, before, test } from 'node:test';
+import { dirname, join, resolve } from 'node:path';
+import { after, test } from 'node:test';
 import Pusher from 'pusher-js';
 
 const root = resolve(import.meta.dirname, '../..');
 const exe = resolve(process.env.BILUMO_WINDOWS_EXE ?? join(root, 'build-win/bilumo.exe'));
+const consoleExe = join(dirname(exe), 'bilumo-console.exe');
 const wine = process.env.WINE ?? '/usr/lib/wine/wine64';
 const base = 'http://127.0.0.1:8787';
 // Wine is slow to start on a busy machine, the first time above all (it sets up its prefix).
@@ -20,9 +23,14 @@ const waitLimitMs = 30_000;
 
 const work = mkdtempSync(join(tmpdir(), 'bilumo-win-'));
 const dataDir = join(work, 'data');
+const wineEnv = {
+  ...process.env,
+  WINEDEBUG: process.env.WINEDEBUG ?? '-all',
+  WINEDLLOVERRIDES: 'mscoree,mshtml=',
+};
 let server;
 let serverExit;
-const outputFile = join(work, 'output.log');
+let outputFile;
 const serverOutput = () => readFileSync(outputFile, 'utf8');
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -138,19 +146,15 @@ function noErrors(answer, what) {
   assert.deepEqual(answer.json?.props?.errors ?? {}, {}, `${what}: ${answer.text}`);
 }
 
-before(async () => {
+/** Starts a program under Wine, headless on the data folder, and waits until it answers /up. */
+async function start(program, args = []) {
   assert.equal(await answersUp(), false, 'another server answers on port 8787; stop it first');
   // Wine shows the Linux root as drive Z:.
-  const windowsData = `Z:${work.replaceAll('/', '\\')}`;
+  const windowsData = `Z:${work.replaceAll('/', '\\')}\\data`;
+  outputFile = join(work, `output-${Date.now()}.log`);
   const output = openSync(outputFile, 'w');
-  server = spawn(wine, [exe], {
-    env: {
-      ...process.env,
-      BILUMO_HEADLESS: '1',
-      BILUMO_DATA_DIR: `${windowsData}\\data`,
-      WINEDEBUG: process.env.WINEDEBUG ?? '-all',
-      WINEDLLOVERRIDES: 'mscoree,mshtml=',
-    },
+  server = spawn(wine, [program, ...args], {
+    env: { ...wineEnv, BILUMO_HEADLESS: '1', BILUMO_DATA_DIR: windowsData },
     // A file, not a pipe: Wine's helper processes inherit the program's output and outlive it by
     // a while, and an open pipe would hold the test run open until they end.
     stdio: ['ignore', output, output],
@@ -167,7 +171,27 @@ before(async () => {
     startLimitMs,
   );
   console.log(`# /up answered ${Date.now() - started} ms after start under Wine`);
-});
+}
+
+/** Waits for the program to end after `ask` and checks that it ended in order. */
+async function endsInOrder(what, ask) {
+  ask();
+  const { code, signal } = await Promise.race([
+    serverExit,
+    limit(waitLimitMs, { code: 'still running', signal: null }),
+  ]);
+  assert.equal(code, 0, `${what}: exit ${code} / ${signal}\n${serverOutput()}`);
+  assert.equal(await answersUp(), false, `${what}: the port still answers after the end`);
+  const log = readFileSync(join(dataDir, 'bilumo.log'), 'utf8');
+  assert.match(log, /serving http:\/\/localhost:8787/);
+  assert.doesNotMatch(log, /bilumo: .*(fail|error)/i, log);
+}
+
+/** Runs a Wine tool (taskkill, wineboot) in the program's Wine. */
+function wineTool(...args) {
+  const run = spawnSync(wine, args, { env: wineEnv, stdio: 'ignore', timeout: waitLimitMs });
+  assert.equal(run.status, 0, `wine ${args.join(' ')}: ${run.error ?? run.status}`);
+}
 
 after(async () => {
   if (server && server.exitCode === null && server.signalCode === null) {
@@ -177,7 +201,8 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-test('registers, sells and pays an order, with the live event, then stops cleanly', async () => {
+test('the windowless program sells and pays an order, with the live event, and ends at log-off', async () => {
+  await start(exe);
   const owner = new Client();
   assert.equal(await owner.open('/register'), 200);
   noErrors(
@@ -307,15 +332,20 @@ test('registers, sells and pays an order, with the live event, then stops cleanl
     pusher.disconnect();
   }
 
-  // Ctrl+C (an interrupt reaches the program as a console control event) ends it in order.
-  server.kill('SIGINT');
-  const { code, signal } = await Promise.race([
-    serverExit,
-    limit(waitLimitMs, { code: 'still running', signal: null }),
-  ]);
-  assert.equal(code, 0, `exit ${code} / ${signal}\n${serverOutput()}`);
-  assert.equal(await answersUp(), false, 'the port still answers after the end');
-  const log = readFileSync(join(dataDir, 'bilumo.log'), 'utf8');
-  assert.match(log, /serving http:\/\/localhost:8787/);
-  assert.doesNotMatch(log, /bilumo: .*(fail|error)/i, log);
+  // Without a console, log-off reaches it only as WM_QUERYENDSESSION/WM_ENDSESSION to its hidden
+  // window; Wine's end of session sends exactly those.
+  await endsInOrder('log-off', () => wineTool('wineboot', '--end-session'));
+});
+
+test('the windowless program ends in order when taskkill asks it to', async () => {
+  await start(exe);
+  // Without /F taskkill sends WM_CLOSE to the program's top-level windows.
+  await endsInOrder('taskkill', () => wineTool('taskkill', '/IM', 'bilumo.exe'));
+});
+
+test('the console tool serves with its log on the console and ends at Ctrl+C', async () => {
+  await start(consoleExe, ['serve']);
+  assert.match(serverOutput(), /bilumo 1\.0\.0: serving http:\/\/localhost:8787/);
+  // An interrupt reaches a console program as its Ctrl+C event.
+  await endsInOrder('Ctrl+C', () => server.kill('SIGINT'));
 });
