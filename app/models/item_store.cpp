@@ -65,6 +65,9 @@ auto map_item = [](const bilumo::framework::database::Statement& row) {
 auto map_variant = [](const bilumo::framework::database::Statement& row) {
     return item_variant_from_row(row);
 };
+auto map_group = [](const bilumo::framework::database::Statement& row) {
+    return modifier_group_from_row(row);
+};
 
 std::vector<std::int64_t> ids_of(std::span<const Item> items) {
     std::vector<std::int64_t> ids;
@@ -147,8 +150,7 @@ Result<void> load_variants(bilumo::framework::database::Connection& connection,
     auto variants = ss::query_all(connection,
                                   "SELECT " + item_variant_columns() +
                                       " FROM item_variants WHERE item_variants.item_id IN"
-                                      " (SELECT value FROM json_each(?))"
-                                      " ORDER BY item_variants.sort_order, item_variants.id",
+                                      " (SELECT value FROM json_each(?))",
                                   map_variant, ss::id_array(ids_of(items)));
     if (!variants) return variants.error();
     std::unordered_map<std::int64_t, std::vector<ItemVariant>> by_item;
@@ -157,6 +159,12 @@ Result<void> load_variants(bilumo::framework::database::Connection& connection,
         auto found = by_item.find(item.id);
         item.variants =
             found == by_item.end() ? std::vector<ItemVariant>{} : std::move(found->second);
+        // Ordered here rather than by SQLite's sorter, which costs more on a big menu.
+        std::sort(item.variants->begin(), item.variants->end(),
+                  [](const ItemVariant& a, const ItemVariant& b) {
+                      return a.sort_order != b.sort_order ? a.sort_order < b.sort_order
+                                                          : a.id < b.id;
+                  });
     }
     return {};
 }
@@ -211,42 +219,52 @@ Result<LinkedGroups> load_linked_groups(bilumo::framework::database::Connection&
     LinkedGroups linked;
     linked.group_ids.resize(items.size());
     if (items.empty()) return linked;
+    // The links alone, then each group once: a group shared by many items is read once. Both
+    // orders are put right here, which costs less than SQLite's sorter on a big menu.
     struct Link {
         std::int64_t item_id;
-        ModifierGroup group;
+        std::int64_t group_id;
+        std::int64_t position;
     };
     auto links = ss::query_all(
         connection,
-        "SELECT item_modifier_group.item_id, " + modifier_group_columns() +
-            " FROM item_modifier_group"
-            " JOIN modifier_groups ON modifier_groups.id = item_modifier_group.modifier_group_id"
-            " WHERE item_modifier_group.item_id IN (SELECT value FROM json_each(?))"
-            " ORDER BY item_modifier_group.item_id, item_modifier_group.sort_order, "
-            "modifier_groups.id",
+        "SELECT item_id, modifier_group_id, sort_order FROM item_modifier_group"
+        " WHERE item_id IN (SELECT value FROM json_each(?))",
         [](const bilumo::framework::database::Statement& row) -> Result<Link> {
-            auto group = modifier_group_from_row(row, 1);
-            if (!group) return group.error();
-            return Link{row.column_int64(0), std::move(*group)};
+            return Link{row.column_int64(0), row.column_int64(1), row.column_int64(2)};
         },
         ss::id_array(ids_of(items)));
     if (!links) return links.error();
+    std::sort(links->begin(), links->end(), [](const Link& a, const Link& b) {
+        if (a.item_id != b.item_id) return a.item_id < b.item_id;
+        if (a.position != b.position) return a.position < b.position;
+        return a.group_id < b.group_id;
+    });
 
-    std::unordered_map<std::int64_t, std::size_t> index_of_item;
-    index_of_item.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) index_of_item.try_emplace(items[i].id, i);
+    std::vector<std::int64_t> group_ids;
     std::unordered_set<std::int64_t> seen;
-    for (Link& link : *links) {
-        const auto item = index_of_item.find(link.item_id);
-        if (item == index_of_item.end()) continue;
-        linked.group_ids[item->second].push_back(link.group.id);
-        if (seen.insert(link.group.id).second) {
-            linked.groups.push_back(std::move(link.group));
-        }
+    for (const Link& link : *links) {
+        if (seen.insert(link.group_id).second) group_ids.push_back(link.group_id);
     }
+    auto groups = ss::query_all(connection,
+                                "SELECT " + modifier_group_columns() +
+                                    " FROM modifier_groups WHERE modifier_groups.id IN"
+                                    " (SELECT value FROM json_each(?))",
+                                map_group, ss::id_array(group_ids));
+    if (!groups) return groups.error();
+    linked.groups = std::move(*groups);
     std::sort(linked.groups.begin(), linked.groups.end(),
               [](const ModifierGroup& a, const ModifierGroup& b) {
                   return a.sort_order != b.sort_order ? a.sort_order < b.sort_order : a.id < b.id;
               });
+
+    std::unordered_map<std::int64_t, std::size_t> index_of_item;
+    index_of_item.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) index_of_item.try_emplace(items[i].id, i);
+    for (const Link& link : *links) {
+        const auto item = index_of_item.find(link.item_id);
+        if (item != index_of_item.end()) linked.group_ids[item->second].push_back(link.group_id);
+    }
     if (auto loaded = load_options(connection, linked.groups); !loaded) return loaded.error();
     return linked;
 }

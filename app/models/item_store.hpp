@@ -54,7 +54,7 @@ ordered_variants(bilumo::framework::database::Connection& connection, std::int64
 [[nodiscard]] Result<void> load_modifier_groups(bilumo::framework::database::Connection& connection,
                                                 std::span<Item> items, bool with_options);
 // The groups linked to `items`, each once however many items share it, with its ordered options
-// (by sort_order, then id), and per item (same index) its group ids in its link order. Two
+// (by sort_order, then id), and per item (same index) its group ids in its link order. Three
 // queries.
 struct LinkedGroups {
     std::vector<ModifierGroup> groups;

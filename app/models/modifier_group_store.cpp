@@ -2,6 +2,7 @@
 
 #include "app/models/store_support.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -139,8 +140,7 @@ Result<void> load_options(bilumo::framework::database::Connection& connection,
         ss::query_all(connection,
                       "SELECT " + modifier_option_columns() +
                           " FROM modifier_options WHERE modifier_options.modifier_group_id IN"
-                          " (SELECT value FROM json_each(?))"
-                          " ORDER BY modifier_options.sort_order, modifier_options.id",
+                          " (SELECT value FROM json_each(?))",
                       map_option, ss::id_array(ids_of(groups)));
     if (!options) return options.error();
     std::unordered_map<std::int64_t, std::vector<ModifierOption>> by_group;
@@ -150,6 +150,12 @@ Result<void> load_options(bilumo::framework::database::Connection& connection,
         auto found = by_group.find(group.id);
         group.options =
             found == by_group.end() ? std::vector<ModifierOption>{} : std::move(found->second);
+        // Ordered here rather than by SQLite's sorter, which costs more on a big menu.
+        std::sort(group.options->begin(), group.options->end(),
+                  [](const ModifierOption& a, const ModifierOption& b) {
+                      return a.sort_order != b.sort_order ? a.sort_order < b.sort_order
+                                                          : a.id < b.id;
+                  });
     }
     return {};
 }

@@ -58,7 +58,7 @@ find_receipt(bilumo::framework::database::Connection& connection, std::string_vi
 // The register's menu in one snapshot of the connection: the business's categories in display
 // order; its active items, ordered by sort_order then id and then stably by their category's
 // position, each with ordered variants and `sold_out` for the outlet; each item's group ids in
-// link order; and every linked group once with its ordered options. Six queries, however many
+// link order; and every linked group once with its ordered options. Seven queries, however many
 // items there are.
 [[nodiscard]] Result<RegisterMenu>
 register_menu(bilumo::framework::database::Connection& connection, std::int64_t business_id,

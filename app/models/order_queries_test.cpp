@@ -138,7 +138,7 @@ TEST_F(OrderQueries, TheStatementCountDoesNotGrowWithTheNumberOfRows) {
          [&](auto& c) {
              EXPECT_FALSE(must(report_orders(c, business_.id, outlets, today)).empty());
          }},
-        {"register_menu", 6,
+        {"register_menu", 7,
          [&](auto& c) {
              EXPECT_FALSE(must(register_menu(c, business_.id, outlet_.id)).items.empty());
          }},
