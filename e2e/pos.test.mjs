@@ -101,6 +101,7 @@ describe('register', { concurrency: false }, () => {
     await dialog.getByRole('radio', { name: /Large/ }).click();
     await dialog.getByRole('checkbox', { name: /Oat milk/ }).click();
     await page.locator('[data-testid="item-note"]').fill('  tanpa es  ');
+    await page.screenshot({ path: join(shots, 'pos-item-dialog-1280-id.png') });
     await page.locator('[data-testid="item-submit"]', { hasText: 'Tambah · Rp 30.000' }).click();
     await tile(page, 'Es Teh').click();
     await page.locator('[data-testid="tile-quantity"]').first().waitFor();
@@ -310,6 +311,8 @@ describe('register', { concurrency: false }, () => {
       await page.getByRole('heading', { name: 'Register' }).waitFor();
       await page.screenshot({ path: join(shots, 'pos-menu-390-en.png') });
       await tile(page, 'Kopi Susu').click();
+      await page.locator('[data-testid="item-dialog"]').waitFor();
+      await page.screenshot({ path: join(shots, 'pos-item-dialog-390-en.png') });
       await page.locator('[data-testid="item-submit"]', { hasText: 'Add · Rp 18.000' }).click();
       await page.locator('[data-testid="view-order"]', { hasText: '1 item' }).click();
       // A marketplace source turns a takeaway order into a delivery.
