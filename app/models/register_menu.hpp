@@ -3,9 +3,7 @@
 #include "app/models/category.hpp"
 #include "app/models/item.hpp"
 #include "app/models/modifier_group.hpp"
-
-#include <boost/json/array.hpp>
-#include <boost/json/storage_ptr.hpp>
+#include "framework/page/page_json.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -24,17 +22,14 @@ struct RegisterMenu {
     std::vector<ModifierGroup> groups;
 };
 
-// The forms the register's screen reads; members it never reads (timestamps, back-references,
-// positions) are left out. Every node is allocated from `storage`.
-// {id, name, color}
-[[nodiscard]] boost::json::array register_categories_json(const RegisterMenu& menu,
-                                                          boost::json::storage_ptr storage = {});
-// {id, category_id, name, description, price, photo_url, sold_out, variants: [{id, name, price}],
-//  modifier_group_ids}
-[[nodiscard]] boost::json::array register_items_json(const RegisterMenu& menu,
-                                                     boost::json::storage_ptr storage = {});
-// {id, name, min_select, max_select, options: [{id, name, price_delta}]}
-[[nodiscard]] boost::json::array register_groups_json(const RegisterMenu& menu,
-                                                      boost::json::storage_ptr storage = {});
+// The JSON arrays the register's screen reads, written straight as text (the menu is the bulk of
+// the page); members it never reads (timestamps, back-references, positions) are left out.
+// [{id, name, color}]
+void write_register_categories(const RegisterMenu& menu, framework::page::JsonWriter& out);
+// [{id, category_id, name, description, price, photo_url, sold_out,
+//   variants: [{id, name, price}], modifier_group_ids}]
+void write_register_items(const RegisterMenu& menu, framework::page::JsonWriter& out);
+// [{id, name, min_select, max_select, options: [{id, name, price_delta}]}]
+void write_register_groups(const RegisterMenu& menu, framework::page::JsonWriter& out);
 
 } // namespace bilumo::app::models

@@ -141,6 +141,42 @@ void JsonWriter::end_object() {
     put('}');
 }
 
+void JsonWriter::begin_array() {
+    separate();
+    reserve(1);
+    put('[');
+    empty_.push_back(true);
+}
+
+void JsonWriter::end_array() {
+    empty_.pop_back();
+    reserve(1);
+    put(']');
+}
+
+void JsonWriter::number(std::int64_t number) {
+    separate();
+    integer(number);
+}
+
+void JsonWriter::boolean(bool value) {
+    separate();
+    reserve(5);
+    put(value ? std::string_view("true") : std::string_view("false"));
+}
+
+void JsonWriter::null() {
+    separate();
+    reserve(4);
+    put("null");
+}
+
+void JsonWriter::raw(std::string_view json) {
+    separate();
+    reserve(json.size());
+    put(json);
+}
+
 void JsonWriter::value(const boost::json::value& value) {
     separate();
     any(value);

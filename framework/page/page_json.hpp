@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,19 @@ class JsonWriter {
     explicit JsonWriter(Escaping escaping, std::size_t expected_size = 4096);
 
     void value(const boost::json::value& value);
-    // A string value, without making a JSON string of it first.
+    // Scalars, without making a JSON value of them first.
     void text(std::string_view text);
+    void number(std::int64_t number);
+    void boolean(bool value);
+    void null();
     void begin_object();
     // The key of the next member of the object being written; its value follows.
     void key(std::string_view key);
     void end_object();
+    void begin_array();
+    void end_array();
+    // JSON text written by another writer with the same escaping, as one value.
+    void raw(std::string_view json);
 
     [[nodiscard]] std::string take();
 
@@ -55,7 +63,7 @@ class JsonWriter {
     char* at_ = nullptr;
     char* end_ = nullptr;
     bool for_script_;
-    // One entry per open object: whether it has no member yet.
+    // One entry per open object or array: whether it has no member or element yet.
     std::vector<bool> empty_;
     bool after_key_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -68,6 +69,42 @@ TEST(PageJsonTest, EscapesAreFoundAtEveryOffsetOfALongString) {
             }
         }
     }
+}
+
+// Written piece by piece, a value gets the commas and brackets of the same value written whole.
+TEST(PageJsonTest, PiecesMakeTheSameTextAsTheWholeValue) {
+    JsonWriter out(Escaping::json, 1); // grows from the smallest buffer
+    out.begin_array();
+    out.begin_object();
+    out.key("ids");
+    out.begin_array();
+    for (const std::int64_t id :
+         {std::int64_t{-1}, std::int64_t{0}, std::int64_t{9007199254740993}})
+        out.number(id);
+    out.end_array();
+    out.key("empty");
+    out.begin_array();
+    out.end_array();
+    out.key("none");
+    out.begin_object();
+    out.end_object();
+    out.key("nested");
+    out.value(boost::json::value{{"a", {true, nullptr}}});
+    out.end_object();
+    out.text("kopi \"susu\"");
+    out.boolean(false);
+    out.null();
+    out.raw(R"({"pre":"written"})");
+    out.end_array();
+    const boost::json::value whole = {{{"ids", {-1, 0, 9007199254740993}},
+                                       {"empty", boost::json::array{}},
+                                       {"none", boost::json::object{}},
+                                       {"nested", {{"a", {true, nullptr}}}}},
+                                      "kopi \"susu\"",
+                                      false,
+                                      nullptr,
+                                      {{"pre", "written"}}};
+    EXPECT_EQ(out.take(), boost::json::serialize(whole));
 }
 
 TEST(PageJsonTest, NumbersNeverUseTheExponentFormOfBoost) {

@@ -250,6 +250,63 @@ TEST(PageRenderTest, PageVisitGetsJsonPageWithOnlyTheMembersThatApply) {
     }
 }
 
+// A written prop goes into the page as its own text, escaped for where the page goes; a reload
+// that names one of its members still gets only that member.
+TEST(PageRenderTest, WrittenPropsJoinThePageAsTheyWereWritten) {
+    const std::string hostile = "</script> \xE2\x80\xA8";
+    int writes = 0;
+    const auto handler = [&](http::Context& context) {
+        return render(context, "Pos",
+                      {{"menu", Prop::written([&](JsonWriter& out) -> Result<void> {
+                            ++writes;
+                            out.begin_object();
+                            out.key("items");
+                            out.begin_array();
+                            out.number(1);
+                            out.text(hostile);
+                            out.end_array();
+                            out.key("open");
+                            out.boolean(true);
+                            out.end_object();
+                            return {};
+                        })},
+                       {"count", 2}});
+    };
+    const json::value menu = {{"items", {1, hostile}}, {"open", true}};
+    Browser browser;
+
+    const auto html = body(browser.send("GET", "/pos", {}, handler));
+    const auto text = script_text(html);
+    EXPECT_EQ(text.find('<'), std::string::npos);
+    EXPECT_EQ(text.find("\xE2\x80\xA8"), std::string::npos);
+    EXPECT_EQ(json::parse(text).at("props").at("menu"), menu);
+
+    const auto visit = page_of(browser.visit("GET", "/pos", handler));
+    EXPECT_EQ(visit.at("props").at("menu"), menu);
+    EXPECT_EQ(visit.at("props").at("count"), 2);
+
+    const auto narrowed = page_of(browser.visit(
+        "GET", "/pos", handler,
+        {{"X-Inertia-Partial-Component", "Pos"}, {"X-Inertia-Partial-Data", "menu.open"}}));
+    EXPECT_EQ(narrowed.at("props").at("menu"), (json::object{{"open", true}}));
+    EXPECT_FALSE(narrowed.at("props").as_object().contains("count"));
+
+    writes = 0;
+    const auto other = page_of(browser.visit(
+        "GET", "/pos", handler,
+        {{"X-Inertia-Partial-Component", "Pos"}, {"X-Inertia-Partial-Data", "count"}}));
+    EXPECT_FALSE(other.at("props").as_object().contains("menu"));
+    EXPECT_EQ(writes, 0) << "a prop the reload leaves out is never written";
+
+    const auto failing = browser.visit("GET", "/pos", [](http::Context& context) {
+        return render(context, "Pos", {{"menu", Prop::written([](JsonWriter&) -> Result<void> {
+                                            return Failure::internal("menu gone");
+                                        })}});
+    });
+    EXPECT_EQ(failing.status, 500);
+    EXPECT_EQ(page_of(failing).at("component"), "Error");
+}
+
 TEST(PageRenderTest, PagePropsWinOverSharedOnes) {
     Browser browser;
     const auto page = page_of(

@@ -1,5 +1,7 @@
 #include "framework/page/props.hpp"
 
+#include <boost/json/parse.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -46,8 +48,23 @@ boost::json::object Live::to_json() const {
 
 Result<boost::json::value> Prop::resolve() const {
     if (computation_) return computation_();
+    if (writing_) {
+        auto text = write(Escaping::json);
+        if (!text) return text.error();
+        boost::system::error_code error;
+        auto value = boost::json::parse(*text, error);
+        if (error) return Failure::internal("a written prop is not JSON: " + error.message());
+        return value;
+    }
     if (value_) return *value_;
     return boost::json::value(nullptr);
+}
+
+Result<std::string> Prop::write(Escaping escaping) const {
+    if (!writing_) return std::string();
+    JsonWriter writer(escaping);
+    if (auto written = writing_(writer); !written) return written.error();
+    return writer.take();
 }
 
 Props::Props(std::initializer_list<Entry> entries) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/page/page_json.hpp"
 #include "framework/result.hpp"
 
 #include <boost/json/value.hpp>
@@ -54,6 +55,8 @@ class Live {
 
 // What computes a prop when (and only when) the response includes it.
 using Computation = std::function<Result<boost::json::value>()>;
+// What writes a prop's JSON text itself, with the escaping of the page it goes into.
+using Writing = std::function<Result<void>(JsonWriter&)>;
 
 namespace detail {
 template <class F>
@@ -113,6 +116,16 @@ class Prop {
         prop.kind_ = Kind::optional;
         return prop;
     }
+    // Writes its JSON straight into the page instead of building a value first: for a big list,
+    // where the tree would cost more than the text. `write` puts exactly one JSON value into the
+    // writer, or fails (then it must have written nothing the page keeps: the page is dropped).
+    template <class F>
+    requires std::same_as<std::invoke_result_t<F&, JsonWriter&>, Result<void>>
+    [[nodiscard]] static Prop written(F&& write) {
+        Prop prop;
+        prop.writing_ = Writing(std::forward<F>(write));
+        return prop;
+    }
     // In every response, even when a partial reload did not select it or excluded it.
     [[nodiscard]] static Prop always(Prop prop) {
         prop.kind_ = Kind::always;
@@ -132,14 +145,19 @@ class Prop {
     [[nodiscard]] Kind kind() const { return kind_; }
     [[nodiscard]] const Live* live_settings() const { return live_.get(); }
 
-    // The value: the stored one, or the computation's result (run now, once per call).
+    // The value: the stored one, or the computation's result (run now, once per call); a written
+    // prop's text read back.
     [[nodiscard]] Result<boost::json::value> resolve() const;
+    [[nodiscard]] bool is_written() const { return static_cast<bool>(writing_); }
+    // A written prop's JSON text, with `escaping`; empty for any other prop.
+    [[nodiscard]] Result<std::string> write(Escaping escaping) const;
 
   private:
     Kind kind_ = Kind::regular;
     // Shared so copying the per-request shared props into a page does not copy their values.
     std::shared_ptr<const boost::json::value> value_;
     Computation computation_;
+    Writing writing_;
     std::shared_ptr<const Live> live_;
 };
 

@@ -75,27 +75,40 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
 
     // Each prop keeps the storage its computation built it in: the page is written member by
     // member instead of being moved into one tree, which would copy every value of another storage.
-    // The values go before `props`, so a computation may hand out values in storage it owns.
-    std::vector<std::pair<std::string_view, boost::json::value>> resolved;
+    // The values go before `props`, so a computation may hand out values in storage it owns. A
+    // written prop is kept as its text, unless a dotted reload narrows it.
+    const Escaping escaping = is_inertia(request) ? Escaping::json : Escaping::script_element;
+    struct Resolved {
+        std::string_view name;
+        boost::json::value value;
+        std::optional<std::string> text;
+    };
+    std::vector<Resolved> resolved;
     resolved.reserve(props.entries().size() + 1);
-    resolved.emplace_back(detail::kErrorsKey, boost::json::object{});
+    resolved.push_back({detail::kErrorsKey, boost::json::object{}, std::nullopt});
     boost::json::object live;
+    const auto failed = [&](const std::string& name, const Failure& failure) {
+        if (failure.kind == Failure::Kind::internal && options.log_error) {
+            options.log_error("page " + std::string(page.component) + ", prop " + name + ": " +
+                              failure.detail);
+        }
+        if (page.is_error_page) return plain_error(page.status);
+        return error_page_for(context, pages, pages.failure_status(failure), failure.code);
+    };
     for (const auto& [name, prop] : props.entries()) {
         if (name == detail::kErrorsKey) continue;
         if (const auto* settings = prop.live_settings()) live[name] = settings->to_json();
         if (!selection.includes(name, prop.kind())) continue;
-        auto value = prop.resolve();
-        if (!value) {
-            const auto& failure = value.error();
-            if (failure.kind == Failure::Kind::internal && options.log_error) {
-                options.log_error("page " + std::string(page.component) + ", prop " + name + ": " +
-                                  failure.detail);
-            }
-            if (page.is_error_page) return plain_error(page.status);
-            return error_page_for(context, pages, pages.failure_status(failure), failure.code);
+        if (prop.is_written() && !selection.narrows(name)) {
+            auto text = prop.write(escaping);
+            if (!text) return failed(name, text.error());
+            resolved.push_back({name, nullptr, std::move(*text)});
+            continue;
         }
+        auto value = prop.resolve();
+        if (!value) return failed(name, value.error());
         selection.filter(name, *value);
-        resolved.emplace_back(name, std::move(*value));
+        resolved.push_back({name, std::move(*value), std::nullopt});
     }
 
     boost::json::object errors;
@@ -131,25 +144,30 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
     // An error bag (several plain forms on one page) gets its errors nested under its name.
     const auto bag = error_bag(request);
     if (!errors.empty() && !bag.empty()) errors = boost::json::object{{bag, std::move(errors)}};
-    resolved.front().second = std::move(errors);
+    resolved.front().value = std::move(errors);
 
     std::string lang = options.default_lang;
-    for (const auto& [name, value] : resolved) {
-        if (name == options.lang_prop && value.is_string() && !value.get_string().empty()) {
-            lang = value.get_string();
+    for (const auto& prop : resolved) {
+        if (prop.name == options.lang_prop && prop.value.is_string() &&
+            !prop.value.get_string().empty()) {
+            lang = prop.value.get_string();
         }
     }
 
-    const auto page_json = [&](Escaping escaping) {
+    const auto page_json = [&] {
         JsonWriter writer(escaping, 64 * 1024);
         writer.begin_object();
         writer.key("component");
         writer.text(page.component);
         writer.key("props");
         writer.begin_object();
-        for (const auto& [name, value] : resolved) {
-            writer.key(name);
-            writer.value(value);
+        for (const auto& prop : resolved) {
+            writer.key(prop.name);
+            if (prop.text) {
+                writer.raw(*prop.text);
+            } else {
+                writer.value(prop.value);
+            }
         }
         writer.end_object();
         writer.key("url");
@@ -182,7 +200,7 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
 
     http::Response response;
     if (is_inertia(request)) {
-        response = http::Response::text(page.status, page_json(Escaping::json), "application/json");
+        response = http::Response::text(page.status, page_json(), "application/json");
         response.headers.set("X-Inertia", "true");
     } else {
         auto head = with_defaults(std::move(page.head), options.head);
@@ -194,7 +212,7 @@ http::Response render_page(http::Context& context, const Pages& pages, PageReque
             escape_html(lang),
             pages.tags().for_component(page.component),
             head_html(head, options.base_url),
-            page_json(Escaping::script_element),
+            page_json(),
         });
         response = http::Response::text(page.status, html, "text/html; charset=utf-8");
     }

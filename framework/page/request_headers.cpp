@@ -196,4 +196,11 @@ void Selection::filter(std::string_view name, boost::json::value& value) const {
     if (!excluded.empty()) drop(value, excluded);
 }
 
+bool Selection::narrows(std::string_view name) const {
+    if (!partial_) return false;
+    bool whole = false;
+    if (!only_.empty() && !below(only_, name, whole).empty() && !whole) return true;
+    return !below(except_, name, whole).empty();
+}
+
 } // namespace bilumo::framework::page

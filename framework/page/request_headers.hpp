@@ -51,6 +51,8 @@ class Selection {
     [[nodiscard]] bool includes(std::string_view name, Prop::Kind kind) const;
     // Narrows an included value to the nested paths a dotted request names.
     void filter(std::string_view name, boost::json::value& value) const;
+    // Whether filter would change the prop's value (a dotted path names one of its members).
+    [[nodiscard]] bool narrows(std::string_view name) const;
 
   private:
     bool partial_ = false;

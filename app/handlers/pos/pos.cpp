@@ -10,8 +10,6 @@
 #include "app/services/app_context.hpp"
 #include "framework/page/render.hpp"
 
-#include <boost/json/monotonic_resource.hpp>
-
 #include <memory>
 #include <optional>
 
@@ -26,17 +24,14 @@ using orderlist::json_list;
 
 namespace {
 
-// The menu is read once per response, on first use, and shared by the props built from it: items
-// name their groups by id, so both must come from the same snapshot (and a partial reload asks
-// for them together). Their JSON lives in an arena owned here and dropped whole with the props,
-// which the page outlives none of its values: no allocation or free per member.
+// The menu is read once per response, on first use, and shared by the props written from it:
+// items name their groups by id, so both must come from the same snapshot (and a partial reload
+// asks for them together).
 class MenuOnce {
   public:
     MenuOnce(framework::database::Database& database, std::int64_t business_id,
              std::int64_t outlet_id)
         : database_(database), business_id_(business_id), outlet_id_(outlet_id) {}
-
-    boost::json::storage_ptr storage() { return {&arena_}; }
 
     const Result<RegisterMenu>& get() {
         if (!menu_) {
@@ -51,15 +46,16 @@ class MenuOnce {
     std::int64_t business_id_;
     std::int64_t outlet_id_;
     std::optional<Result<RegisterMenu>> menu_;
-    boost::json::monotonic_resource arena_{128 * 1024};
 };
 
 template <class Form> page::Prop menu_prop(std::shared_ptr<MenuOnce> menu, Form form) {
-    return page::Prop([menu = std::move(menu), form]() -> Result<boost::json::value> {
-        const auto& read = menu->get();
-        if (!read) return read.error();
-        return boost::json::value(form(*read, menu->storage()));
-    });
+    return page::Prop::written(
+        [menu = std::move(menu), form](framework::page::JsonWriter& out) -> Result<void> {
+            const auto& read = menu->get();
+            if (!read) return read.error();
+            form(*read, out);
+            return {};
+        });
 }
 
 } // namespace
@@ -76,9 +72,9 @@ http::Response index(http::Context& context) {
 
     return page::render(
         context, "Pos",
-        {{"categories", menu_prop(menu, models::register_categories_json)},
-         {"items", menu_prop(menu, models::register_items_json)},
-         {"modifierGroups", menu_prop(menu, models::register_groups_json)},
+        {{"categories", menu_prop(menu, models::write_register_categories)},
+         {"items", menu_prop(menu, models::write_register_items)},
+         {"modifierGroups", menu_prop(menu, models::write_register_groups)},
          {"sources", page::Prop([&database, business_id] {
               return json_list(database.snapshot(
                   [&](Connection& c) { return models::enabled_sources(c, business_id); }));
