@@ -120,6 +120,31 @@ TEST(FifoLock, AbandonedTicketInTheMiddleIsSkipped) {
     EXPECT_EQ(order, (std::vector<int>{1, 3}));
 }
 
+// A hand-over goes only to a waiter that still waits: with nobody (or only a waiter that gave
+// up) the holder keeps the lock, so whatever it holds the lock for is never left unowned.
+TEST(FifoLock, HandOverGoesToTheNextLiveWaiterOrKeepsTheLock) {
+    FifoLock lock;
+    lock.lock();
+    EXPECT_FALSE(lock.hand_over()); // nobody waits
+    std::atomic<bool> impatient_got{true};
+    std::thread impatient([&] { impatient_got = lock.try_lock_for(50ms); });
+    impatient.join();
+    EXPECT_FALSE(impatient_got);
+    EXPECT_FALSE(lock.hand_over()); // only an abandoned ticket behind the holder
+    std::atomic<bool> took_over{false};
+    std::thread next([&] {
+        ASSERT_TRUE(lock.try_lock_for(30s));
+        took_over = true;
+        lock.unlock();
+    });
+    wait_for_waiters(lock, 1);
+    EXPECT_TRUE(lock.hand_over());
+    next.join();
+    EXPECT_TRUE(took_over);
+    EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
+}
+
 TEST(FifoLock, ManyThreadsContendWithoutLosingMutualExclusion) {
     FifoLock lock;
     int counter = 0;

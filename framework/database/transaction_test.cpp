@@ -428,6 +428,30 @@ TEST_F(CommitGroupTest, AFailedCommitFailsEveryMemberAndStoresNothing) {
     EXPECT_EQ(bodies(), (std::vector<std::string>{"after"}));
 }
 
+// Work that writes outside begin() (a restore) gets the lock with the open group committed, so
+// its own connection can write at once.
+TEST_F(CommitGroupTest, LockWritesCommitsTheOpenGroupFirst) {
+    auto holder = database_->begin();
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->connection().run("INSERT INTO notes (body) VALUES (?)", "placed"));
+    Result<void> wrote = ok();
+    std::int64_t seen = -1;
+    std::thread restore = queued(1, [&] {
+        auto lock = database_->lock_writes();
+        ASSERT_TRUE(lock);
+        seen = rows();
+        auto other = database_->connection();
+        ASSERT_TRUE(other);
+        wrote = other->get().exec("BEGIN IMMEDIATE; INSERT INTO notes (body) VALUES ('restored');"
+                                  " COMMIT;");
+    });
+    EXPECT_TRUE(holder->commit());
+    restore.join();
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(wrote) << wrote.error().message();
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"placed", "restored"}));
+}
+
 // A durable change must not ride in a group that commits without the disk.
 TEST_F(CommitGroupTest, ADurableChangeEndsARelaxedGroupFirst) {
     constexpr std::int64_t kFull = 2;
