@@ -2,6 +2,7 @@
 #include "desktop/window.hpp"
 
 #include "desktop/files.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -154,26 +155,33 @@ TEST(Window, MissingBrowserGivesTheIndonesianMessage) {
     EXPECT_NE(browser_missing_message().find("https://"), std::string::npos);
 }
 
-// Drives a shell script as the browser.
-#ifndef _WIN32
+// A stand-in browser that records its arguments, one per line, then fails with status 3.
 TEST(Window, OpensTheBrowserWithItsArgumentsAndLogsAFailedEnd) {
     tests::TempFolder folder;
+#ifdef _WIN32
+    const fs::path browser = folder.path() / "Google" / "Chrome" / "Application" / "chrome.exe";
+    fs::create_directories(browser.parent_path());
+    fs::copy_file(tests::program_beside_tests("fake_browser.exe"), browser);
+    ASSERT_TRUE(write_file(browser.parent_path() / "exit-status.txt", "3", 0644));
+    const fs::path record = browser.parent_path() / "arguments.txt";
+    const auto environment = environment_of({{"ProgramFiles", folder.path().string()}});
+#else
     const fs::path record = folder.path() / "arguments.txt";
-    // A stand-in browser that records its arguments, one per line, then fails.
     ASSERT_TRUE(write_file(folder.path() / "chromium",
                            "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" +
                                record.string() + "'\nexit 3\n",
                            0755));
+    const auto environment = environment_of({{"PATH", folder.path().string()}});
+#endif
     std::mutex mutex;
     std::vector<std::string> logged;
-    auto result =
-        open_window("http://localhost:9", folder.path() / "window",
-                    environment_of({{"PATH", folder.path().string()}}), [&](std::string_view line) {
-                        std::lock_guard lock(mutex);
-                        logged.emplace_back(line);
-                    });
+    auto result = open_window("http://localhost:9", folder.path() / "window", environment,
+                              [&](std::string_view line) {
+                                  std::lock_guard lock(mutex);
+                                  logged.emplace_back(line);
+                              });
     ASSERT_TRUE(result) << result.error().message();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) {
         {
             std::lock_guard lock(mutex);
             if (!logged.empty()) break;
@@ -188,7 +196,6 @@ TEST(Window, OpensTheBrowserWithItsArgumentsAndLogsAFailedEnd) {
                   "\n--no-first-run\n--no-default-browser-check\n--disable-features=Translate\n"
                   "--window-size=1280,820\n");
 }
-#endif
 
 TEST(Window, WaitUntilUpStopsAtTheFirstYesOrTheLimit) {
     int asked = 0;
