@@ -38,6 +38,30 @@ void SocketIdRegistry::release(const std::string& socket_id) {
     ids_.erase(socket_id);
 }
 
+void ChannelShards::add(const std::string& channel, std::size_t shard) {
+    std::unique_lock lock(mutex_);
+    shards_[channel] |= std::uint64_t{1} << shard;
+}
+
+void ChannelShards::remove(const std::string& channel, std::size_t shard) {
+    std::unique_lock lock(mutex_);
+    const auto found = shards_.find(channel);
+    if (found == shards_.end()) return;
+    found->second &= ~(std::uint64_t{1} << shard);
+    if (found->second == 0) shards_.erase(found);
+}
+
+std::uint64_t ChannelShards::shards_of(const std::vector<std::string>& channels) const {
+    std::shared_lock lock(mutex_);
+    std::uint64_t shards = 0;
+    for (const auto& channel : channels) {
+        if (const auto found = shards_.find(channel); found != shards_.end()) {
+            shards |= found->second;
+        }
+    }
+    return shards;
+}
+
 Publication prepare_publication(const Event& event) {
     Publication publication;
     publication.exclude_socket_id = event.exclude_socket_id;
@@ -54,8 +78,12 @@ Hub::Hub(HubOptions options) : options_(std::move(options)) {
 }
 
 Hub::~Hub() {
-    // The registry may outlive this hub (it is the server's): give its ids back.
+    // The registries may outlive this hub (they are the server's): give its entries back.
     for (const auto& entry : by_socket_id_) options_.socket_ids->release(entry.first);
+    if (options_.channel_shards) {
+        for (const auto& entry : channels_)
+            options_.channel_shards->remove(entry.first, options_.shard);
+    }
 }
 
 void Hub::log(std::string_view line) const {
@@ -173,7 +201,11 @@ void Hub::subscribe(ConnectionId id, Member& member, const std::string& channel,
             return;
         }
         member.channels.push_back(channel);
-        channels_[channel].push_back(id);
+        auto& subscribers = channels_[channel];
+        if (subscribers.empty() && options_.channel_shards) {
+            options_.channel_shards->add(channel, options_.shard);
+        }
+        subscribers.push_back(id);
     }
     // Answered again for a repeated subscribe: the client may have missed the first answer.
     if (!member.peer->send(make_frame(subscription_succeeded_frame(channel)))) {
@@ -189,7 +221,10 @@ void Hub::unsubscribe(ConnectionId id, Member& member, const std::string& channe
     if (found == channels_.end()) return;
     auto& ids = found->second;
     ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-    if (ids.empty()) channels_.erase(found);
+    if (ids.empty()) {
+        channels_.erase(found);
+        if (options_.channel_shards) options_.channel_shards->remove(channel, options_.shard);
+    }
 }
 
 void Hub::forget(ConnectionId id) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +49,22 @@ class SocketIdRegistry {
     std::unordered_set<std::string> ids_;
 };
 
+// Which hubs of one server have subscribers on which channel, so that a publish goes only to the
+// I/O threads it concerns. Each hub changes only its own bit, from its own thread; anyone reads.
+class ChannelShards {
+  public:
+    static constexpr std::size_t kMaxShards = 64;
+
+    void add(const std::string& channel, std::size_t shard);
+    void remove(const std::string& channel, std::size_t shard);
+    // Bit `shard` is set for each hub with subscribers on any of the channels.
+    [[nodiscard]] std::uint64_t shards_of(const std::vector<std::string>& channels) const;
+
+  private:
+    mutable std::shared_mutex mutex_;
+    std::unordered_map<std::string, std::uint64_t> shards_;
+};
+
 // An event with its frame for each channel built once, to be queued by any number of hubs.
 struct Publication {
     std::vector<std::pair<std::string, Frame>> frames; // channel, its frame
@@ -68,6 +85,10 @@ struct HubOptions {
     LogSink log; // empty: no log
     // Shared by the hubs of one server; a hub without one keeps its own.
     std::shared_ptr<SocketIdRegistry> socket_ids;
+    // Told when this hub's first subscriber of a channel comes and its last one goes, as hub
+    // number `shard` (below ChannelShards::kMaxShards). Empty: told nothing.
+    std::shared_ptr<ChannelShards> channel_shards;
+    std::size_t shard = 0;
 };
 
 // The protocol state of the connections of one I/O thread: their channels, liveness and fan-out.

@@ -331,3 +331,55 @@ TEST_F(HubTest, CloseAllSendsEveryoneTheReconnectCode) {
 
 } // namespace
 } // namespace bilumo::framework::broadcast
+
+namespace bilumo::framework::broadcast {
+namespace {
+
+TEST(HubShards, TellTheServerWhichHubsHaveSubscribersOfAChannel) {
+    auto shards = std::make_shared<ChannelShards>();
+    auto options_for = [&](std::size_t shard) {
+        HubOptions options;
+        options.key = kKey;
+        options.secret = kSecret;
+        options.channel_shards = shards;
+        options.shard = shard;
+        return options;
+    };
+    const auto now = Hub::SteadyTime() + 1h;
+    auto subscribe = [&](Hub& hub, ConnectionId id, std::string_view channel) {
+        hub.receive(id,
+                    R"({"event":"pusher:subscribe","data":{"auth":"","channel":")" +
+                        std::string(channel) + R"("}})",
+                    now);
+    };
+    constexpr std::uint64_t kFifth = std::uint64_t{1} << 5;
+    Hub hub(options_for(5));
+    FakePeer a;
+    FakePeer b;
+    const auto a_id = hub.open(a, kTarget, now).value();
+    const auto b_id = hub.open(b, kTarget, now).value();
+    subscribe(hub, a_id, "orders");
+    subscribe(hub, b_id, "orders");
+    {
+        Hub other(options_for(0));
+        FakePeer c;
+        const auto c_id = other.open(c, kTarget, now).value();
+        subscribe(other, c_id, "orders");
+        subscribe(other, c_id, "kitchen");
+        subscribe(other, c_id, "kitchen"); // a repeat changes nothing
+        EXPECT_EQ(shards->shards_of({"orders"}), kFifth | 1);
+        EXPECT_EQ(shards->shards_of({"kitchen"}), 1u);
+        EXPECT_EQ(shards->shards_of({"nobody", "kitchen"}), 1u);
+
+        // The bit stays while one subscriber of the hub is left.
+        hub.receive(a_id, R"({"event":"pusher:unsubscribe","data":{"channel":"orders"}})", now);
+        EXPECT_EQ(shards->shards_of({"orders"}), kFifth | 1);
+        hub.closed(b_id);
+        EXPECT_EQ(shards->shards_of({"orders"}), 1u);
+    }
+    // A hub that goes takes its channels with it.
+    EXPECT_EQ(shards->shards_of({"orders", "kitchen"}), 0u);
+}
+
+} // namespace
+} // namespace bilumo::framework::broadcast

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <exception>
 #include <iostream>
@@ -62,13 +63,14 @@ std::chrono::milliseconds sweep_interval(const ServerOptions& options) {
 }
 
 std::size_t io_thread_count(const ServerOptions& options) {
-    if (options.io_threads > 0) return options.io_threads;
+    if (options.io_threads > 0) return std::min(options.io_threads, ChannelShards::kMaxShards);
     const std::size_t cores = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(cores / 2, 1, kDefaultMaxIoThreads);
 }
 
 HubOptions hub_options(const ServerOptions& options, LogSink log,
-                       std::shared_ptr<SocketIdRegistry> socket_ids) {
+                       std::shared_ptr<SocketIdRegistry> socket_ids,
+                       std::shared_ptr<ChannelShards> channel_shards, std::size_t shard) {
     HubOptions hub;
     hub.key = options.application.key;
     hub.secret = options.application.secret;
@@ -78,6 +80,8 @@ HubOptions hub_options(const ServerOptions& options, LogSink log,
     hub.max_channels_per_connection = options.max_channels_per_connection;
     hub.log = std::move(log);
     hub.socket_ids = std::move(socket_ids);
+    hub.channel_shards = std::move(channel_shards);
+    hub.shard = shard;
     return hub;
 }
 
@@ -134,6 +138,24 @@ std::string describe(std::exception_ptr failure) {
 struct Server::State {
     class Session;
 
+    // The frames of one write and their headers. Built in the shard's, which serves every write
+    // the kernel takes at once; one it does not gets a copy of its own, alive until it completes.
+    struct Batch {
+        std::vector<net::const_buffer> buffers;
+        std::vector<FrameHeader> headers;
+        std::string control;
+        std::size_t frames = 0;
+        bool carries_close = false;
+
+        void clear() {
+            buffers.clear();
+            headers.clear();
+            control.clear();
+            frames = 0;
+            carries_close = false;
+        }
+    };
+
     // One I/O thread and the connections it serves. Its members are touched on that thread only,
     // except the io_context, which anyone may post to.
     struct Shard {
@@ -141,7 +163,7 @@ struct Server::State {
             : server(server_in), index(index_in),
               hub(hub_options(
                   server_in.options, [this](std::string_view line) { server.log(line); },
-                  server_in.socket_ids)) {}
+                  server_in.socket_ids, server_in.channel_shards, index_in)) {}
 
         State& server;
         std::size_t index;
@@ -149,8 +171,10 @@ struct Server::State {
         Hub hub;
         bool shutting_down = false;
         std::uint64_t next_http = 0;
-        // Every connection of the shard reads into this, one at a time.
+        // Every connection of the shard reads into this and builds its writes in that, one at a
+        // time.
         std::array<char, 64 * 1024> read_buffer{};
+        Batch write_batch;
         std::unordered_map<std::uint64_t, beast::tcp_stream*> http_streams;
 
         net::io_context io{1};
@@ -182,10 +206,12 @@ struct Server::State {
     net::awaitable<void> serve_http(Shard& shard, tcp::socket socket);
     bhttp::response<bhttp::string_body> answer(const bhttp::request<bhttp::string_body>& request,
                                                std::vector<Event>& events);
-    net::awaitable<void> publish(std::vector<Event> events);
-    // Queues the publications on every shard; `done` runs on its own executor once all have.
+    net::awaitable<void> publish(Shard& own, std::vector<Event> events);
+    // Queues the publications on the shards whose bits `targets` sets; `done` runs on its own
+    // executor once all have.
     template <class Handler>
-    void hand_to_shards(std::shared_ptr<const std::vector<Publication>> publications, Handler done);
+    void hand_to_shards(std::shared_ptr<const std::vector<Publication>> publications,
+                        std::uint64_t targets, Handler done);
     void schedule_sweep(Shard& shard);
     void shut_down(Shard& shard); // on the shard's thread
     void run_io(Shard& shard);
@@ -195,6 +221,7 @@ struct Server::State {
     const time::Clock& clock;
     std::mutex log_mutex;
     std::shared_ptr<SocketIdRegistry> socket_ids = std::make_shared<SocketIdRegistry>();
+    std::shared_ptr<ChannelShards> channel_shards = std::make_shared<ChannelShards>();
     std::vector<std::unique_ptr<Shard>> shards;
     // The acceptor and the round-robin turn live on the first shard's thread.
     std::size_t next_shard = 0;
@@ -263,15 +290,6 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
     static constexpr std::size_t kMaxBytesPerWrite = 256 * 1024;
     // Control replies owed to a client that sends pings but does not read.
     static constexpr std::size_t kMaxOwedControlBytes = 4 * 1024;
-
-    // The frames of one write and their headers, alive until it completes.
-    struct Batch {
-        std::vector<net::const_buffer> buffers;
-        std::vector<FrameHeader> headers;
-        std::string control;
-        std::size_t frames = 0;
-        bool carries_close = false;
-    };
 
     // After close(): drop what waits unless flushing, bound the wait, write the close frame.
     void finish_closing(bool flush) {
@@ -383,23 +401,25 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
     // cannot take yet goes out in one asynchronous write.
     void write_next() {
         while (!writing_ && !close_written_) {
-            auto batch = next_batch();
-            if (!batch) return;
+            Batch& batch = shard_.write_batch;
+            if (!fill(batch)) return;
             error_code error;
-            const std::size_t total = net::buffer_size(batch->buffers);
-            const std::size_t written = socket_.write_some(batch->buffers, error);
+            const std::size_t total = net::buffer_size(batch.buffers);
+            const std::size_t written = socket_.write_some(batch.buffers, error);
             if (error && error != net::error::would_block && error != net::error::try_again) {
                 outbox_.clear();
                 abort();
                 return;
             }
             if (written == total) {
-                finish(*batch);
+                finish(batch);
                 continue;
             }
-            skip_written(batch->buffers, written);
+            // The buffers point into the copy's own headers and control bytes from here on.
+            batch_ = std::make_unique<Batch>(batch);
+            point_buffers(*batch_);
+            skip_written(batch_->buffers, written);
             writing_ = true;
-            batch_ = std::move(batch);
             net::async_write(socket_, batch_->buffers,
                              [self = shared_from_this()](error_code failure, std::size_t) {
                                  self->on_write(failure);
@@ -408,36 +428,41 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
     }
 
     // The next write: owed control frames, then the oldest frames up to the bounds, then the close
-    // frame once nothing else waits. Nothing when there is nothing to write.
-    std::unique_ptr<Batch> next_batch() {
-        auto batch = std::make_unique<Batch>();
+    // frame once nothing else waits. False when there is nothing to write.
+    bool fill(Batch& batch) {
+        batch.clear();
         if (!handshake_.empty()) {
-            batch->control = std::move(handshake_);
+            batch.control = std::move(handshake_);
             handshake_ = std::string();
         }
-        batch->control += owed_control_;
-        owed_control_ = std::string();
+        if (!owed_control_.empty()) {
+            batch.control += owed_control_;
+            owed_control_ = std::string();
+        }
         const std::size_t count = std::min(outbox_.size(), kMaxFramesPerWrite);
-        batch->headers.reserve(count);
-        batch->buffers.reserve(1 + 2 * count + 1);
-        if (!batch->control.empty()) batch->buffers.emplace_back(net::buffer(batch->control));
         std::size_t bytes = 0;
         for (std::size_t index = 0; index < count; ++index) {
             const Frame& frame = outbox_.at(index);
             if (index > 0 && bytes + frame->size() > kMaxBytesPerWrite) break;
             bytes += frame->size();
-            batch->headers.push_back(text_frame_header(frame->size()));
-            const FrameHeader& head = batch->headers.back();
-            batch->buffers.emplace_back(head.bytes.data(), head.size);
-            batch->buffers.emplace_back(frame->data(), frame->size());
-            ++batch->frames;
+            batch.headers.push_back(text_frame_header(frame->size()));
+            ++batch.frames;
         }
-        if (closing_ && !close_written_ && batch->frames == outbox_.size()) {
-            batch->buffers.emplace_back(net::buffer(close_frame_));
-            batch->carries_close = true;
+        batch.carries_close = closing_ && !close_written_ && batch.frames == outbox_.size();
+        point_buffers(batch);
+        return !batch.buffers.empty();
+    }
+
+    void point_buffers(Batch& batch) const {
+        batch.buffers.clear();
+        if (!batch.control.empty()) batch.buffers.emplace_back(net::buffer(batch.control));
+        for (std::size_t index = 0; index < batch.frames; ++index) {
+            const FrameHeader& head = batch.headers[index];
+            const Frame& frame = outbox_.at(index);
+            batch.buffers.emplace_back(head.bytes.data(), head.size);
+            batch.buffers.emplace_back(frame->data(), frame->size());
         }
-        if (batch->buffers.empty()) return nullptr;
-        return batch;
+        if (batch.carries_close) batch.buffers.emplace_back(net::buffer(close_frame_));
     }
 
     static void skip_written(std::vector<net::const_buffer>& buffers, std::size_t written) {
@@ -524,20 +549,33 @@ Server::State::answer(const bhttp::request<bhttp::string_body>& request,
     return response;
 }
 
-// Every shard queues the events' frames, built once here, and the publisher is answered once all
-// of them have: posting keeps the order in which one publisher's events reach each connection, the
-// wait keeps a publisher from outrunning the threads that write to its subscribers, and no lock
-// is held while any of them is sent.
-net::awaitable<void> Server::State::publish(std::vector<Event> events) {
+// Every shard with subscribers on the events' channels queues their frames, built once here, and
+// the publisher is answered once all of them have: the publisher's own shard does it at once, the
+// others through a post, which keeps the order in which one publisher's events reach each
+// connection. The wait keeps a publisher from outrunning the threads that write to its
+// subscribers; no lock is held while any of them is sent.
+net::awaitable<void> Server::State::publish(Shard& own, std::vector<Event> events) {
     if (events.empty()) co_return;
+    std::uint64_t targets = 0;
     std::vector<Publication> prepared;
     prepared.reserve(events.size());
-    for (const auto& event : events) prepared.push_back(prepare_publication(event));
+    for (const auto& event : events) {
+        targets |= channel_shards->shards_of(event.channels);
+        prepared.push_back(prepare_publication(event));
+    }
+    const std::uint64_t own_bit = std::uint64_t{1} << own.index;
+    if ((targets & own_bit) != 0) {
+        targets &= ~own_bit;
+        if (!own.shutting_down) {
+            for (const auto& publication : prepared) own.hub.publish(publication);
+        }
+    }
+    if (targets == 0) co_return;
     const auto publications = std::make_shared<const std::vector<Publication>>(std::move(prepared));
     // A named initiation that captures by reference: g++ 12 destroys some temporaries of a
     // co_await expression twice.
-    auto initiation = [this, &publications](auto handler) {
-        hand_to_shards(publications, std::move(handler));
+    auto initiation = [this, &publications, targets](auto handler) {
+        hand_to_shards(publications, targets, std::move(handler));
     };
     co_await net::async_initiate<decltype(net::use_awaitable), void()>(initiation,
                                                                        net::use_awaitable);
@@ -545,14 +583,16 @@ net::awaitable<void> Server::State::publish(std::vector<Event> events) {
 
 template <class Handler>
 void Server::State::hand_to_shards(std::shared_ptr<const std::vector<Publication>> publications,
-                                   Handler done) {
+                                   std::uint64_t targets, Handler done) {
     struct Pending {
         Pending(std::size_t count, Handler handler) : remaining(count), done(std::move(handler)) {}
         std::atomic<std::size_t> remaining;
         Handler done;
     };
-    auto pending = std::make_shared<Pending>(shards.size(), std::move(done));
+    auto pending = std::make_shared<Pending>(static_cast<std::size_t>(std::popcount(targets)),
+                                             std::move(done));
     for (const auto& shard : shards) {
+        if ((targets & (std::uint64_t{1} << shard->index)) == 0) continue;
         net::post(shard->io, [&shard = *shard, publications, pending] {
             if (!shard.shutting_down) {
                 for (const auto& publication : *publications) shard.hub.publish(publication);
@@ -615,7 +655,7 @@ net::awaitable<void> Server::State::serve_http(Shard& shard, tcp::socket socket)
 
         std::vector<Event> events;
         auto response = answer(parser.get(), events);
-        co_await publish(std::move(events));
+        co_await publish(shard, std::move(events));
         stream.expires_after(options.request_timeout);
         auto [write_error, written] = co_await bhttp::async_write(stream, response, kNoThrow);
         (void)written;
