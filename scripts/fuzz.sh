@@ -15,7 +15,7 @@ ninja -C build/fuzz >/dev/null
 mkdir -p build/fuzz/crashes
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in multipart body pusher cookies normalisers image_type page_headers; do
+for target in multipart body pusher cookies normalisers image_type page_headers wire; do
   mkdir -p "$work/$target"
   log="$work/$target.log"
   if ! build/fuzz/fuzz_$target -seed="${BILUMO_FUZZ_SEED:-1}" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
