@@ -146,6 +146,8 @@ class SessionMiddleware {
         if (!attached.prefetch) copy.age_flash();
         if (copy.empty() && copy.stored_id().empty()) return ok();
         if (!must_save(copy, *attached.loaded)) return ok();
+        // The row changes: a flash remembered as delivered must not hide one written now.
+        forget_delivered(copy.stored_id());
         auto saved = store_.save_in(transaction, copy, client_of(request));
         if (!saved) return saved.error();
         // A row ended meanwhile: the end of the request finds that out again and answers for it.

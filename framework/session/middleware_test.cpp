@@ -423,6 +423,29 @@ TEST_F(SessionMiddlewareTest, ARequestThatOnlyShowsAFlashWritesNothing) {
     EXPECT_EQ(body(restarted.get("/", read("locale"))), "en");
 }
 
+// The same flash again, written by a handler's transaction in the same second as the row it
+// replaces, is a new flash: what the previous page was shown must not hide it.
+TEST_F(SessionMiddlewareTest, AFlashWrittenAgainWithinATransactionIsShownAgain) {
+    Browser b = browser();
+    const auto flash = [](Session& session) { session.flash("success", "saved"); };
+    const auto flashing = [&](http::Context& context) {
+        auto transaction = database_->begin();
+        EXPECT_TRUE(transaction && save_within(context, *transaction, flash) &&
+                    transaction->commit());
+        flash(*current(context));
+        return http::Response::text(200, "");
+    };
+    const auto shown = [](http::Context& context) {
+        auto seen = current(context)->flashed("success");
+        return http::Response::text(200, seen ? std::string(seen->as_string()) : "-");
+    };
+    b.get("/", flashing);
+    EXPECT_EQ(body(b.get("/", shown)), "saved");
+    b.get("/", flashing);
+    EXPECT_EQ(body(b.get("/", shown)), "saved");
+    EXPECT_EQ(body(b.get("/", shown)), "-");
+}
+
 TEST_F(SessionMiddlewareTest, DatabaseFailures) {
     Browser b = browser();
     b.get("/", put("locale", "en"));
