@@ -1,10 +1,11 @@
 import { Link, useForm, usePage } from '@inertiajs/react';
-import { Eye, EyeOff, LinkIcon } from 'lucide-react';
-import { type FormEvent, useState } from 'react';
+import { LinkIcon } from 'lucide-react';
+import type { FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { PasswordRow } from '@/components/auth/password-row';
 import { AuthFrame } from '@/components/frame/auth-frame';
 import { Button } from '@/components/ui/button';
-import { Field, TextInput } from '@/components/ui/inputs';
+import { TextRow } from '@/components/ui/form-row';
 import { translateError } from '@/lib/i18n';
 import { retryWhenExpired } from '@/lib/requests';
 
@@ -28,7 +29,6 @@ function InviteForm({ invitation }: { invitation: NonNullable<Props['invitation'
   const { t } = useTranslation('auth');
   // The signed link is the page's own address, query included.
   const { url } = usePage();
-  const [showPassword, setShowPassword] = useState(false);
   const form = useForm<Fields>({ email: invitation.email ?? '', password: '' });
   const ready = form.data.email.trim() !== '' && form.data.password !== '';
 
@@ -58,57 +58,27 @@ function InviteForm({ invitation }: { invitation: NonNullable<Props['invitation'
           </h1>
           <p className="mt-1 text-slate-600 dark:text-slate-400">{t('invite.subtitle')}</p>
         </div>
-        <Field
+        <TextRow
           label={t('invite.email')}
           hint={t('invite.emailHint')}
           error={translateError(form.errors.email)}
-        >
-          {({ id, describedBy, invalid }) => (
-            <TextInput
-              id={id}
-              name="email"
-              type="email"
-              inputMode="email"
-              autoComplete="email"
-              value={form.data.email}
-              onChange={edit('email')}
-              aria-describedby={describedBy}
-              invalid={invalid}
-              autoFocus={!invitation.email}
-            />
-          )}
-        </Field>
-        <Field
+          name="email"
+          type="email"
+          inputMode="email"
+          autoComplete="email"
+          value={form.data.email}
+          onChange={edit('email')}
+          autoFocus={!invitation.email}
+        />
+        <PasswordRow
           label={t('invite.password')}
           hint={t('invite.passwordHint')}
           error={translateError(form.errors.password)}
-        >
-          {({ id, describedBy, invalid }) => (
-            <div className="relative">
-              <TextInput
-                id={id}
-                name="password"
-                type={showPassword ? 'text' : 'password'}
-                autoComplete="new-password"
-                value={form.data.password}
-                onChange={edit('password')}
-                aria-describedby={describedBy}
-                invalid={invalid}
-                autoFocus={Boolean(invitation.email)}
-                className="pr-12"
-              />
-              <button
-                type="button"
-                onClick={() => setShowPassword((value) => !value)}
-                aria-label={showPassword ? t('login.hidePassword') : t('login.showPassword')}
-                aria-pressed={showPassword}
-                className="absolute inset-y-0 right-0 flex w-11 items-center justify-center text-slate-500 hover:text-slate-700 dark:hover:text-slate-200"
-              >
-                {showPassword ? <EyeOff className="size-5" /> : <Eye className="size-5" />}
-              </button>
-            </div>
-          )}
-        </Field>
+          autoComplete="new-password"
+          value={form.data.password}
+          onChange={edit('password')}
+          autoFocus={Boolean(invitation.email)}
+        />
         <Button type="submit" size="lg" disabled={!ready} loading={form.processing}>
           {form.processing ? t('invite.submitting') : t('invite.submit')}
         </Button>

@@ -1,11 +1,12 @@
 import { Link, useForm } from '@inertiajs/react';
-import { Eye, EyeOff, KeyRound } from 'lucide-react';
+import { KeyRound } from 'lucide-react';
 import { type FormEvent, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { PasswordRow } from '@/components/auth/password-row';
 import { PinSignIn, type Terminal } from '@/components/auth/pin-sign-in';
 import { AuthFrame } from '@/components/frame/auth-frame';
 import { Button } from '@/components/ui/button';
-import { Field, TextInput } from '@/components/ui/inputs';
+import { TextRow } from '@/components/ui/form-row';
 import { translateError } from '@/lib/i18n';
 import { retryWhenExpired } from '@/lib/requests';
 
@@ -39,7 +40,6 @@ export default function Login({ terminal }: Props) {
 
 export function EmailForm({ onUsePin }: { onUsePin?: () => void } = {}) {
   const { t } = useTranslation('auth');
-  const [showPassword, setShowPassword] = useState(false);
   const form = useForm({ email: '', password: '', remember: true });
   const ready = form.data.email.trim() !== '' && form.data.password !== '';
   // One line for the whole form: which of the two was wrong is not told apart.
@@ -65,49 +65,27 @@ export function EmailForm({ onUsePin }: { onUsePin?: () => void } = {}) {
         <h1 className="text-2xl font-bold tracking-tight">{t('login.title')}</h1>
         <p className="mt-1 text-slate-600 dark:text-slate-400">{t('login.subtitle')}</p>
       </div>
-      <Field label={t('login.email')}>
-        {({ id, invalid }) => (
-          <TextInput
-            id={id}
-            name="email"
-            type="email"
-            autoComplete="username"
-            inputMode="email"
-            placeholder={t('login.emailPlaceholder')}
-            value={form.data.email}
-            onChange={(event) => form.setData('email', event.target.value)}
-            invalid={invalid || error !== ''}
-            aria-describedby={error ? 'login-error' : undefined}
-            autoFocus
-          />
-        )}
-      </Field>
-      <Field label={t('login.password')}>
-        {({ id }) => (
-          <div className="relative">
-            <TextInput
-              id={id}
-              name="password"
-              type={showPassword ? 'text' : 'password'}
-              autoComplete="current-password"
-              value={form.data.password}
-              onChange={(event) => form.setData('password', event.target.value)}
-              invalid={error !== ''}
-              aria-describedby={error ? 'login-error' : undefined}
-              className="pr-12"
-            />
-            <button
-              type="button"
-              onClick={() => setShowPassword((value) => !value)}
-              aria-label={showPassword ? t('login.hidePassword') : t('login.showPassword')}
-              aria-pressed={showPassword}
-              className="absolute inset-y-0 right-0 flex w-11 items-center justify-center text-slate-500 hover:text-slate-700 dark:hover:text-slate-200"
-            >
-              {showPassword ? <EyeOff className="size-5" /> : <Eye className="size-5" />}
-            </button>
-          </div>
-        )}
-      </Field>
+      <TextRow
+        label={t('login.email')}
+        name="email"
+        type="email"
+        autoComplete="username"
+        inputMode="email"
+        placeholder={t('login.emailPlaceholder')}
+        value={form.data.email}
+        onChange={(event) => form.setData('email', event.target.value)}
+        invalid={error !== ''}
+        aria-describedby={error ? 'login-error' : undefined}
+        autoFocus
+      />
+      <PasswordRow
+        label={t('login.password')}
+        autoComplete="current-password"
+        value={form.data.password}
+        onChange={(event) => form.setData('password', event.target.value)}
+        invalid={error !== ''}
+        aria-describedby={error ? 'login-error' : undefined}
+      />
       <Button type="submit" size="lg" disabled={!ready} loading={form.processing}>
         {form.processing ? t('login.submitting') : t('login.submit')}
       </Button>

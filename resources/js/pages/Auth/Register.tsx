@@ -1,9 +1,10 @@
 import { Link, useForm } from '@inertiajs/react';
 import type { FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { PasswordRow } from '@/components/auth/password-row';
 import { AuthFrame } from '@/components/frame/auth-frame';
 import { Button } from '@/components/ui/button';
-import { Field, TextInput } from '@/components/ui/inputs';
+import { TextRow } from '@/components/ui/form-row';
 import { translateError } from '@/lib/i18n';
 
 type Fields = { business_name: string; name: string; email: string; password: string };
@@ -34,65 +35,41 @@ export default function Register() {
           <h1 className="text-2xl font-bold tracking-tight">{t('register.title')}</h1>
           <p className="mt-1 text-slate-600 dark:text-slate-400">{t('register.subtitle')}</p>
         </div>
-        <Field label={t('register.businessName')} error={translateError(form.errors.business_name)}>
-          {({ id, describedBy, invalid }) => (
-            <TextInput
-              id={id}
-              name="business_name"
-              autoComplete="organization"
-              placeholder={t('register.businessNamePlaceholder')}
-              aria-describedby={describedBy}
-              invalid={invalid}
-              autoFocus
-              {...text('business_name')}
-            />
-          )}
-        </Field>
-        <Field label={t('register.name')} error={translateError(form.errors.name)}>
-          {({ id, describedBy, invalid }) => (
-            <TextInput
-              id={id}
-              name="name"
-              autoComplete="name"
-              placeholder={t('register.namePlaceholder')}
-              aria-describedby={describedBy}
-              invalid={invalid}
-              {...text('name')}
-            />
-          )}
-        </Field>
-        <Field label={t('register.email')} error={translateError(form.errors.email)}>
-          {({ id, describedBy, invalid }) => (
-            <TextInput
-              id={id}
-              name="email"
-              type="email"
-              inputMode="email"
-              autoComplete="email"
-              placeholder={t('register.emailPlaceholder')}
-              aria-describedby={describedBy}
-              invalid={invalid}
-              {...text('email')}
-            />
-          )}
-        </Field>
-        <Field
+        <TextRow
+          label={t('register.businessName')}
+          error={translateError(form.errors.business_name)}
+          name="business_name"
+          autoComplete="organization"
+          placeholder={t('register.businessNamePlaceholder')}
+          autoFocus
+          {...text('business_name')}
+        />
+        <TextRow
+          label={t('register.name')}
+          error={translateError(form.errors.name)}
+          name="name"
+          autoComplete="name"
+          placeholder={t('register.namePlaceholder')}
+          {...text('name')}
+        />
+        <TextRow
+          label={t('register.email')}
+          error={translateError(form.errors.email)}
+          name="email"
+          type="email"
+          inputMode="email"
+          autoComplete="email"
+          placeholder={t('register.emailPlaceholder')}
+          {...text('email')}
+        />
+        <PasswordRow
           label={t('register.password')}
           hint={t('register.passwordHint')}
           error={translateError(form.errors.password)}
-        >
-          {({ id, describedBy, invalid }) => (
-            <TextInput
-              id={id}
-              name="password"
-              type="password"
-              autoComplete="new-password"
-              aria-describedby={describedBy}
-              invalid={invalid}
-              {...text('password')}
-            />
-          )}
-        </Field>
+          revealable={false}
+          autoComplete="new-password"
+          {...text('password')}
+        />
         <Button type="submit" size="lg" loading={form.processing}>
           {form.processing ? t('register.submitting') : t('register.submit')}
         </Button>
