@@ -2,12 +2,10 @@ import { type FormEvent, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
-import { Field, TextInput } from '@/components/ui/inputs';
+import { PhoneRow, TextRow } from '@/components/ui/form-row';
 import type { Order } from '@/components/orders/order-types';
+import { CUSTOMER_NAME_MAX } from '@/components/pos/order-fields';
 import { formatPhone, normalizePhone } from '@/lib/phone';
-
-export const CUSTOMER_NAME_MAX = 60;
-export const CUSTOMER_PHONE_MAX = 30;
 
 export type CustomerBody = { name: string; whatsapp: string | null };
 
@@ -73,39 +71,23 @@ export function CustomerDialog({
       }
     >
       <form onSubmit={submit} noValidate className="flex flex-col gap-4">
-        <Field label={t('customer.name')}>
-          {({ id }) => (
-            <TextInput
-              id={id}
-              value={name}
-              maxLength={CUSTOMER_NAME_MAX}
-              onChange={(event) => setName(event.target.value)}
-              autoComplete="off"
-              data-autofocus
-            />
-          )}
-        </Field>
-        <Field
+        <TextRow
+          label={t('customer.name')}
+          value={name}
+          maxLength={CUSTOMER_NAME_MAX}
+          onChange={(event) => setName(event.target.value)}
+          autoComplete="off"
+          data-autofocus
+        />
+        <PhoneRow
           label={t('customer.whatsapp')}
           error={phoneInvalid && !phoneFocused ? t('common:errors.INVALID_PHONE') : undefined}
-        >
-          {({ id, describedBy, invalid }) => (
-            <TextInput
-              id={id}
-              type="tel"
-              inputMode="tel"
-              value={whatsapp}
-              maxLength={CUSTOMER_PHONE_MAX}
-              invalid={invalid}
-              aria-describedby={describedBy}
-              onFocus={() => setPhoneFocused(true)}
-              onBlur={() => setPhoneFocused(false)}
-              onChange={(event) => setWhatsapp(event.target.value)}
-              autoComplete="off"
-              placeholder="0812-3456-7890"
-            />
-          )}
-        </Field>
+          value={whatsapp}
+          onFocus={() => setPhoneFocused(true)}
+          onBlur={() => setPhoneFocused(false)}
+          onChange={(event) => setWhatsapp(event.target.value)}
+          autoComplete="off"
+        />
         {/* Enter in either field saves. */}
         <button type="submit" className="hidden" aria-hidden="true" tabIndex={-1} />
       </form>

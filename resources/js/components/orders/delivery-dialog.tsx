@@ -8,7 +8,7 @@ import {
 } from '@/components/pos/order-fields';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
-import { Field, TextInput } from '@/components/ui/inputs';
+import { TextRow } from '@/components/ui/form-row';
 import { type SourceLike, sourceLabel, type Translate } from '@/lib/format';
 
 export type DeliveryDetails = { deliveryRef: string; driverName: string; driverPlate: string };
@@ -79,42 +79,30 @@ export function DeliveryDialog({
       }
     >
       <form onSubmit={submit} noValidate className="flex flex-col gap-4">
-        <Field label={t('delivery.orderCode')} hint={hint}>
-          {({ id, describedBy }) => (
-            <TextInput
-              id={id}
-              value={ref}
-              maxLength={DELIVERY_REF_MAX}
-              aria-describedby={describedBy}
-              onChange={(event) => setRef(event.target.value)}
-              autoComplete="off"
-              data-autofocus
-            />
-          )}
-        </Field>
-        <Field label={t('delivery.driverName')}>
-          {({ id }) => (
-            <TextInput
-              id={id}
-              value={driverName}
-              maxLength={DRIVER_NAME_MAX}
-              onChange={(event) => setDriverName(event.target.value)}
-              autoComplete="off"
-            />
-          )}
-        </Field>
-        <Field label={t('delivery.plate')}>
-          {({ id }) => (
-            <TextInput
-              id={id}
-              value={plate}
-              maxLength={DRIVER_PLATE_MAX}
-              onChange={(event) => setPlate(event.target.value.toUpperCase())}
-              autoComplete="off"
-              autoCapitalize="characters"
-            />
-          )}
-        </Field>
+        <TextRow
+          label={t('delivery.orderCode')}
+          hint={hint}
+          value={ref}
+          maxLength={DELIVERY_REF_MAX}
+          onChange={(event) => setRef(event.target.value)}
+          autoComplete="off"
+          data-autofocus
+        />
+        <TextRow
+          label={t('delivery.driverName')}
+          value={driverName}
+          maxLength={DRIVER_NAME_MAX}
+          onChange={(event) => setDriverName(event.target.value)}
+          autoComplete="off"
+        />
+        <TextRow
+          label={t('delivery.plate')}
+          value={plate}
+          maxLength={DRIVER_PLATE_MAX}
+          onChange={(event) => setPlate(event.target.value.toUpperCase())}
+          autoComplete="off"
+          autoCapitalize="characters"
+        />
         {/* Enter in any field saves. */}
         <button type="submit" className="hidden" aria-hidden="true" tabIndex={-1} />
       </form>

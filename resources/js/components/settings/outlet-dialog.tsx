@@ -14,7 +14,8 @@ import {
 import { rateInput } from '@/components/settings/rates';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
-import { Field, Switch, TextArea, TextInput } from '@/components/ui/inputs';
+import { PhoneRow, TextRow } from '@/components/ui/form-row';
+import { Field, Switch, TextArea } from '@/components/ui/inputs';
 import { translateError } from '@/lib/i18n';
 import { normalizePhone } from '@/lib/phone';
 
@@ -131,35 +132,21 @@ export function OutletDialog({
     >
       <form onSubmit={submit} noValidate className="flex flex-col gap-5" data-testid="outlet-form">
         <div className="grid gap-5 sm:grid-cols-2">
-          <Field label={t('outlets.name')} error={error('name')}>
-            {({ id, invalid, describedBy }) => (
-              <TextInput
-                id={id}
-                maxLength={60}
-                value={form.name}
-                onChange={(event) => update('name', event.target.value)}
-                invalid={invalid}
-                aria-describedby={describedBy}
-                data-autofocus={outlet ? undefined : true}
-              />
-            )}
-          </Field>
-          <Field label={t('outlets.phone')} error={phoneError}>
-            {({ id, invalid, describedBy }) => (
-              <TextInput
-                id={id}
-                type="tel"
-                inputMode="tel"
-                maxLength={30}
-                placeholder="0812-3456-7890"
-                value={form.phone}
-                onChange={(event) => update('phone', event.target.value)}
-                onBlur={() => setPhoneLeft(true)}
-                invalid={invalid}
-                aria-describedby={describedBy}
-              />
-            )}
-          </Field>
+          <TextRow
+            label={t('outlets.name')}
+            error={error('name')}
+            maxLength={60}
+            value={form.name}
+            onChange={(event) => update('name', event.target.value)}
+            data-autofocus={outlet ? undefined : true}
+          />
+          <PhoneRow
+            label={t('outlets.phone')}
+            error={phoneError}
+            value={form.phone}
+            onChange={(event) => update('phone', event.target.value)}
+            onBlur={() => setPhoneLeft(true)}
+          />
         </div>
         <Field label={t('outlets.address')} error={error('address')}>
           {({ id, invalid, describedBy }) => (
@@ -185,30 +172,20 @@ export function OutletDialog({
               testId="outlet-tax"
             >
               <div className="grid grid-cols-2 gap-3">
-                <Field label={t('outlets.taxName')} error={error('tax_name')}>
-                  {({ id, invalid, describedBy }) => (
-                    <TextInput
-                      id={id}
-                      maxLength={12}
-                      value={form.tax_name}
-                      onChange={(event) => update('tax_name', event.target.value)}
-                      invalid={invalid}
-                      aria-describedby={describedBy}
-                    />
-                  )}
-                </Field>
-                <Field label={t('outlets.taxRate')} error={error('tax_rate_bps')}>
-                  {({ id, invalid, describedBy }) => (
-                    <TextInput
-                      id={id}
-                      inputMode="decimal"
-                      value={form.tax_rate}
-                      onChange={(event) => update('tax_rate', rateInput(event.target.value))}
-                      invalid={invalid}
-                      aria-describedby={describedBy}
-                    />
-                  )}
-                </Field>
+                <TextRow
+                  label={t('outlets.taxName')}
+                  error={error('tax_name')}
+                  maxLength={12}
+                  value={form.tax_name}
+                  onChange={(event) => update('tax_name', event.target.value)}
+                />
+                <TextRow
+                  label={t('outlets.taxRate')}
+                  error={error('tax_rate_bps')}
+                  inputMode="decimal"
+                  value={form.tax_rate}
+                  onChange={(event) => update('tax_rate', rateInput(event.target.value))}
+                />
               </div>
             </SwitchRow>
             <SwitchRow
@@ -217,21 +194,14 @@ export function OutletDialog({
               onChange={(value) => update('service_charge_enabled', value)}
               testId="outlet-service"
             >
-              <Field label={t('outlets.serviceRate')} error={error('service_charge_rate_bps')}>
-                {({ id, invalid, describedBy }) => (
-                  <TextInput
-                    id={id}
-                    inputMode="decimal"
-                    className="max-w-40"
-                    value={form.service_charge_rate}
-                    onChange={(event) =>
-                      update('service_charge_rate', rateInput(event.target.value))
-                    }
-                    invalid={invalid}
-                    aria-describedby={describedBy}
-                  />
-                )}
-              </Field>
+              <TextRow
+                label={t('outlets.serviceRate')}
+                error={error('service_charge_rate_bps')}
+                inputMode="decimal"
+                className="max-w-40"
+                value={form.service_charge_rate}
+                onChange={(event) => update('service_charge_rate', rateInput(event.target.value))}
+              />
             </SwitchRow>
           </div>
           <ExampleOrder form={form} />
@@ -264,25 +234,17 @@ export function OutletDialog({
             onChange={(value) => update('random_order_numbers', value)}
           />
           {!form.random_order_numbers && (
-            <Field
+            <TextRow
               label={t('outlets.firstNumber')}
               error={error('first_order_number')}
               hint={t('outlets.firstNumberHint', { first: form.first_order_number || '0' })}
-            >
-              {({ id, invalid, describedBy }) => (
-                <TextInput
-                  id={id}
-                  inputMode="numeric"
-                  className="max-w-40"
-                  value={form.first_order_number}
-                  onChange={(event) =>
-                    update('first_order_number', firstNumberInput(event.target.value))
-                  }
-                  invalid={invalid}
-                  aria-describedby={describedBy}
-                />
-              )}
-            </Field>
+              inputMode="numeric"
+              className="max-w-40"
+              value={form.first_order_number}
+              onChange={(event) =>
+                update('first_order_number', firstNumberInput(event.target.value))
+              }
+            />
           )}
           {form.random_order_numbers && error('first_order_number') && (
             <p className="text-sm text-red-600 dark:text-red-400">{error('first_order_number')}</p>

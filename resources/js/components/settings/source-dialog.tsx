@@ -4,7 +4,8 @@ import { useTranslation } from 'react-i18next';
 import { routeErrors } from '@/components/settings/form-errors';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
-import { Field, Switch, TextInput } from '@/components/ui/inputs';
+import { TextRow } from '@/components/ui/form-row';
+import { Switch } from '@/components/ui/inputs';
 import { translateError } from '@/lib/i18n';
 import { toast } from '@/stores/toasts';
 
@@ -76,26 +77,18 @@ export function SourceDialog({
       }
     >
       <form onSubmit={submit} noValidate className="flex flex-col gap-5">
-        <Field
+        <TextRow
           label={t('sources.name')}
           error={translateError(errors.name)}
           hint={source ? t('sources.keepsName') : undefined}
-        >
-          {({ id, invalid, describedBy }) => (
-            <TextInput
-              id={id}
-              maxLength={40}
-              value={name}
-              onChange={(event) => {
-                setName(event.target.value);
-                setErrors({});
-              }}
-              invalid={invalid}
-              aria-describedby={describedBy}
-              data-autofocus
-            />
-          )}
-        </Field>
+          maxLength={40}
+          value={name}
+          onChange={(event) => {
+            setName(event.target.value);
+            setErrors({});
+          }}
+          data-autofocus
+        />
         <div className="flex items-start justify-between gap-3">
           <div className="min-w-0">
             <label htmlFor={switchId} className="text-sm font-medium">

@@ -18,6 +18,7 @@ import {
 import { Button } from '@/components/ui/button';
 import { ConfirmDialog } from '@/components/ui/confirm-dialog';
 import { Dialog } from '@/components/ui/dialog';
+import { ControlRow, TextRow } from '@/components/ui/form-row';
 import { Chip, Field, SegmentedControl, TextInput } from '@/components/ui/inputs';
 import { cn } from '@/lib/cn';
 import { translateError } from '@/lib/i18n';
@@ -152,22 +153,17 @@ export function StaffFormDialog({
             {t('form.inactiveNote', { name })}
           </p>
         )}
-        <Field label={t('form.name')} error={error('name')}>
-          {({ id, invalid, describedBy }) => (
-            <TextInput
-              id={id}
-              name="name"
-              maxLength={60}
-              autoComplete="off"
-              placeholder={t('form.namePlaceholder')}
-              value={form.name}
-              onChange={(event) => update('name', event.target.value)}
-              invalid={invalid}
-              aria-describedby={describedBy}
-              data-autofocus={member ? undefined : true}
-            />
-          )}
-        </Field>
+        <TextRow
+          label={t('form.name')}
+          error={error('name')}
+          name="name"
+          maxLength={60}
+          autoComplete="off"
+          placeholder={t('form.namePlaceholder')}
+          value={form.name}
+          onChange={(event) => update('name', event.target.value)}
+          data-autofocus={member ? undefined : true}
+        />
 
         <fieldset className="flex flex-col gap-1.5">
           <legend className="mb-1.5 text-sm font-medium text-slate-700 dark:text-slate-200">
@@ -235,22 +231,18 @@ export function StaffFormDialog({
           )}
         </fieldset>
 
-        <Field label={t('form.email')} hint={t('form.emailHint')} error={error('email')}>
-          {({ id, invalid, describedBy }) => (
-            <TextInput
-              id={id}
-              name="email"
-              type="email"
-              inputMode="email"
-              autoComplete="off"
-              maxLength={120}
-              value={form.email}
-              onChange={(event) => update('email', event.target.value)}
-              invalid={invalid}
-              aria-describedby={describedBy}
-            />
-          )}
-        </Field>
+        <TextRow
+          label={t('form.email')}
+          hint={t('form.emailHint')}
+          error={error('email')}
+          name="email"
+          type="email"
+          inputMode="email"
+          autoComplete="off"
+          maxLength={120}
+          value={form.email}
+          onChange={(event) => update('email', event.target.value)}
+        />
 
         <Field
           label={t('form.pin')}
@@ -303,25 +295,17 @@ export function StaffFormDialog({
           )}
         </Field>
 
-        <div className="flex flex-col gap-1.5">
-          <span className="text-sm font-medium text-slate-700 dark:text-slate-200">
-            {t('form.language')}
-          </span>
-          <div>
-            <SegmentedControl
-              label={t('form.language')}
-              value={form.locale}
-              onChange={(value) => update('locale', value)}
-              options={[
-                { value: 'id', label: t('common:languages.id') },
-                { value: 'en', label: t('common:languages.en') },
-              ]}
-            />
-          </div>
-          {error('locale') && (
-            <p className="text-sm text-red-600 dark:text-red-400">{error('locale')}</p>
-          )}
-        </div>
+        <ControlRow label={t('form.language')} error={error('locale')}>
+          <SegmentedControl
+            label={t('form.language')}
+            value={form.locale}
+            onChange={(value) => update('locale', value)}
+            options={[
+              { value: 'id', label: t('common:languages.id') },
+              { value: 'en', label: t('common:languages.en') },
+            ]}
+          />
+        </ControlRow>
 
         {member?.pin_locked && (
           <p

@@ -9,7 +9,8 @@ import { SettingsFrame } from '@/components/settings/settings-frame';
 import { Button } from '@/components/ui/button';
 import { Card } from '@/components/ui/card';
 import { ConfirmDialog } from '@/components/ui/confirm-dialog';
-import { Field, SegmentedControl, TextArea, TextInput } from '@/components/ui/inputs';
+import { ControlRow, PhoneRow, TextRow } from '@/components/ui/form-row';
+import { Field, SegmentedControl, TextArea } from '@/components/ui/inputs';
 import { translateError } from '@/lib/i18n';
 import { useSharedProps } from '@/lib/page-props';
 import { formatPhone, normalizePhone } from '@/lib/phone';
@@ -196,18 +197,13 @@ export default function Business() {
               className="flex flex-col gap-5"
               data-testid="business-form"
             >
-              <Field label={t('business.name')} error={translateError(errors.name)}>
-                {({ id, invalid, describedBy }) => (
-                  <TextInput
-                    id={id}
-                    maxLength={80}
-                    value={form.name}
-                    onChange={(event) => update('name', event.target.value)}
-                    invalid={invalid}
-                    aria-describedby={describedBy}
-                  />
-                )}
-              </Field>
+              <TextRow
+                label={t('business.name')}
+                error={translateError(errors.name)}
+                maxLength={80}
+                value={form.name}
+                onChange={(event) => update('name', event.target.value)}
+              />
               <Field label={t('business.address')} error={translateError(errors.address)}>
                 {({ id, invalid, describedBy }) => (
                   <TextArea
@@ -222,7 +218,7 @@ export default function Business() {
                   />
                 )}
               </Field>
-              <Field
+              <PhoneRow
                 label={t('business.whatsapp')}
                 error={phoneError}
                 hint={
@@ -230,46 +226,25 @@ export default function Business() {
                     ? t('business.shownAs', { phone: formatPhone(phone) })
                     : t('business.whatsappHint')
                 }
+                value={form.whatsapp}
+                onChange={(event) => update('whatsapp', event.target.value)}
+                onBlur={() => setPhoneLeft(true)}
+              />
+              <ControlRow
+                label={t('business.locale')}
+                hint={t('business.localeHint')}
+                error={translateError(errors.locale)}
               >
-                {({ id, invalid, describedBy }) => (
-                  <TextInput
-                    id={id}
-                    type="tel"
-                    inputMode="tel"
-                    maxLength={30}
-                    placeholder="0812-3456-7890"
-                    value={form.whatsapp}
-                    onChange={(event) => update('whatsapp', event.target.value)}
-                    onBlur={() => setPhoneLeft(true)}
-                    invalid={invalid}
-                    aria-describedby={describedBy}
-                  />
-                )}
-              </Field>
-              <div className="flex flex-col gap-1.5">
-                <span className="text-sm font-medium text-slate-700 dark:text-slate-200">
-                  {t('business.locale')}
-                </span>
-                <div>
-                  <SegmentedControl
-                    label={t('business.locale')}
-                    value={form.locale}
-                    onChange={(value) => update('locale', value)}
-                    options={[
-                      { value: 'id', label: t('common:languages.id') },
-                      { value: 'en', label: t('common:languages.en') },
-                    ]}
-                  />
-                </div>
-                <p className="text-xs text-slate-500 dark:text-slate-400">
-                  {t('business.localeHint')}
-                </p>
-                {errors.locale && (
-                  <p className="text-sm text-red-600 dark:text-red-400">
-                    {translateError(errors.locale)}
-                  </p>
-                )}
-              </div>
+                <SegmentedControl
+                  label={t('business.locale')}
+                  value={form.locale}
+                  onChange={(value) => update('locale', value)}
+                  options={[
+                    { value: 'id', label: t('common:languages.id') },
+                    { value: 'en', label: t('common:languages.en') },
+                  ]}
+                />
+              </ControlRow>
               <div className="flex flex-wrap justify-end gap-2 border-t border-slate-100 pt-4 dark:border-slate-800">
                 <Button
                   variant="outline"
