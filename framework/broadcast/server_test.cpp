@@ -5,6 +5,7 @@
 #include "framework/http/client.hpp"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -24,6 +25,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/time.h>
 
 namespace bilumo::framework::broadcast {
 namespace {
@@ -374,6 +378,52 @@ TEST(BroadcastServer, SpeaksTheWebSocketFramingBothWays) {
 
     // The client's close is answered and the connection ends cleanly.
     EXPECT_TRUE(client.close());
+}
+
+TEST(BroadcastServer, AnswersABurstOfThousandsOfMessagesSentInOneWrite) {
+    RunningServer server;
+    net::io_context io;
+    tcp::socket socket(io);
+    socket.connect({net::ip::make_address("127.0.0.1"), server.port()});
+    const timeval limit{10, 0}; // a stalled server fails the test instead of hanging it
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    net::write(socket, net::buffer(std::string_view(
+                           "GET /app/bilumo?protocol=7 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n")));
+
+    // Three thousand pings in one write: more than the server reads at once.
+    const std::string ping = R"({"event":"pusher:ping","data":{}})";
+    const char mask[4] = {'\x37', '\xfa', '\x21', '\x3d'};
+    std::string burst;
+    constexpr int kPings = 3000;
+    for (int i = 0; i < kPings; ++i) {
+        burst.push_back('\x81');
+        burst.push_back(static_cast<char>(0x80 | ping.size()));
+        burst.append(mask, 4);
+        for (std::size_t k = 0; k < ping.size(); ++k) burst.push_back(ping[k] ^ mask[k % 4]);
+    }
+    ASSERT_GT(burst.size(), 100'000u);
+    net::write(socket, net::buffer(burst));
+
+    std::string received;
+    std::size_t pongs = 0;
+    std::size_t searched = 0;
+    char chunk[16 * 1024];
+    while (pongs < kPings) {
+        boost::system::error_code error;
+        const std::size_t read = socket.read_some(net::buffer(chunk), error);
+        ASSERT_FALSE(error) << error.message() << " after " << pongs << " pongs";
+        received.append(chunk, read);
+        for (auto at = received.find("pusher:pong", searched); at != std::string::npos;
+             at = received.find("pusher:pong", searched)) {
+            ++pongs;
+            searched = at + 1;
+        }
+    }
+    EXPECT_EQ(received.find("HTTP/1.1 101"), 0u);
+    EXPECT_NE(received.find("pusher:connection_established"), std::string::npos);
 }
 
 // Subscribers, unsubscribers, connections coming and going and publishers, all at once on their

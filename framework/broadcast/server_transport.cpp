@@ -316,17 +316,20 @@ class Server::State::Session : public std::enable_shared_from_this<Session>, pub
             lost();
             return;
         }
-        // Read into the shard's buffer: an idle connection then owns no read buffer at all.
+        // Read into the shard's buffer: an idle connection then owns no read buffer at all. One
+        // read per turn, so a client that keeps sending cannot hold the thread from the others.
         auto& scratch = shard_.read_buffer;
-        for (;;) {
-            const std::size_t read = socket_.read_some(net::buffer(scratch), error);
-            if (error == net::error::would_block || error == net::error::try_again) break;
-            if (error) {
-                lost();
-                return;
-            }
-            if (!consume(std::string_view(scratch.data(), read))) return;
-            if (read < scratch.size()) break;
+        const std::size_t read = socket_.read_some(net::buffer(scratch), error);
+        if (error && error != net::error::would_block && error != net::error::try_again) {
+            lost();
+            return;
+        }
+        if (!error && !consume(std::string_view(scratch.data(), read))) return;
+        if (!error && read == scratch.size()) {
+            // More may be waiting, and the readiness it raised is spent: come back after the
+            // others rather than wait for a signal that will not come.
+            net::post(shard_.io, [self = shared_from_this()] { self->on_readable({}); });
+            return;
         }
         wait_readable();
     }
