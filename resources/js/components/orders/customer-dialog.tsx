@@ -1,8 +1,8 @@
 import { type FormEvent, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
 import { PhoneRow, TextRow } from '@/components/ui/form-row';
+import { DetailsFooter } from '@/components/orders/details-footer';
 import type { Order } from '@/components/orders/order-types';
 import { CUSTOMER_NAME_MAX } from '@/components/pos/order-fields';
 import { formatPhone, normalizePhone } from '@/lib/phone';
@@ -50,24 +50,14 @@ export function CustomerDialog({
       size="sm"
       title={t('customer.title')}
       footer={
-        <>
-          {hadCustomer && (
-            <Button
-              variant="ghost"
-              className="mr-auto text-red-600 dark:text-red-400"
-              onClick={() => onSave({ name: '', whatsapp: null })}
-              disabled={loading}
-            >
-              {t('customer.remove')}
-            </Button>
-          )}
-          <Button variant="outline" onClick={onClose} disabled={loading}>
-            {t('common:actions.cancel')}
-          </Button>
-          <Button onClick={() => submit()} loading={loading} disabled={phoneInvalid}>
-            {t('common:actions.save')}
-          </Button>
-        </>
+        <DetailsFooter
+          removeLabel={t('customer.remove')}
+          onRemove={hadCustomer ? () => onSave({ name: '', whatsapp: null }) : undefined}
+          onCancel={onClose}
+          onSave={() => submit()}
+          loading={loading}
+          saveDisabled={phoneInvalid}
+        />
       }
     >
       <form onSubmit={submit} noValidate className="flex flex-col gap-4">

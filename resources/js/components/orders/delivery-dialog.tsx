@@ -6,7 +6,7 @@ import {
   DRIVER_PLATE_MAX,
   normalizePlate,
 } from '@/components/pos/order-fields';
-import { Button } from '@/components/ui/button';
+import { DetailsFooter } from '@/components/orders/details-footer';
 import { Dialog } from '@/components/ui/dialog';
 import { TextRow } from '@/components/ui/form-row';
 import { type SourceLike, sourceLabel, type Translate } from '@/lib/format';
@@ -58,24 +58,18 @@ export function DeliveryDialog({
       size="sm"
       title={t('delivery.title')}
       footer={
-        <>
-          {hadDetails && (
-            <Button
-              variant="ghost"
-              className="mr-auto text-red-600 dark:text-red-400"
-              onClick={() => onSave({ deliveryRef: '', driverName: '', driverPlate: '' })}
-              disabled={loading}
-            >
-              {t('delivery.remove')}
-            </Button>
-          )}
-          <Button variant="outline" onClick={onClose} disabled={loading}>
-            {t('common:actions.cancel')}
-          </Button>
-          <Button onClick={() => submit()} loading={loading} data-testid="delivery-save">
-            {t('common:actions.save')}
-          </Button>
-        </>
+        <DetailsFooter
+          removeLabel={t('delivery.remove')}
+          onRemove={
+            hadDetails
+              ? () => onSave({ deliveryRef: '', driverName: '', driverPlate: '' })
+              : undefined
+          }
+          onCancel={onClose}
+          onSave={() => submit()}
+          loading={loading}
+          saveTestId="delivery-save"
+        />
       }
     >
       <form onSubmit={submit} noValidate className="flex flex-col gap-4">

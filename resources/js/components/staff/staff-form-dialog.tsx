@@ -18,8 +18,8 @@ import {
 import { Button } from '@/components/ui/button';
 import { ConfirmDialog } from '@/components/ui/confirm-dialog';
 import { Dialog } from '@/components/ui/dialog';
-import { ControlRow, TextRow } from '@/components/ui/form-row';
-import { Chip, Field, SegmentedControl, TextInput } from '@/components/ui/inputs';
+import { LanguageRow, TextRow } from '@/components/ui/form-row';
+import { Chip, Field, TextInput } from '@/components/ui/inputs';
 import { cn } from '@/lib/cn';
 import { translateError } from '@/lib/i18n';
 import type { Outlet } from '@/lib/page-props';
@@ -295,17 +295,12 @@ export function StaffFormDialog({
           )}
         </Field>
 
-        <ControlRow label={t('form.language')} error={error('locale')}>
-          <SegmentedControl
-            label={t('form.language')}
-            value={form.locale}
-            onChange={(value) => update('locale', value)}
-            options={[
-              { value: 'id', label: t('common:languages.id') },
-              { value: 'en', label: t('common:languages.en') },
-            ]}
-          />
-        </ControlRow>
+        <LanguageRow
+          label={t('form.language')}
+          error={error('locale')}
+          value={form.locale}
+          onChange={(value) => update('locale', value)}
+        />
 
         {member?.pin_locked && (
           <p

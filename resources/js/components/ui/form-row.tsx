@@ -1,11 +1,15 @@
 import type { ReactNode } from 'react';
-import { Field, TextInput, type TextInputProps } from '@/components/ui/inputs';
+import { useTranslation } from 'react-i18next';
+import { Field, SegmentedControl, TextInput, type TextInputProps } from '@/components/ui/inputs';
+import { cn } from '@/lib/cn';
 
 export type TextRowProps = Omit<TextInputProps, 'id'> & {
   label: ReactNode;
   hint?: ReactNode;
   /** The already translated error text; an empty one shows nothing. */
   error?: string;
+  /** A small button inside the input's right end (show a password, ...). */
+  trailing?: ReactNode;
 };
 
 /**
@@ -16,20 +20,34 @@ export function TextRow({
   label,
   hint,
   error,
+  trailing,
   invalid = false,
+  className,
   'aria-describedby': alsoDescribedBy,
   ...input
 }: TextRowProps) {
   return (
     <Field label={label} hint={hint} error={error}>
-      {({ id, describedBy, invalid: hasError }) => (
-        <TextInput
-          id={id}
-          invalid={hasError || invalid}
-          aria-describedby={[describedBy, alsoDescribedBy].filter(Boolean).join(' ') || undefined}
-          {...input}
-        />
-      )}
+      {({ id, describedBy, invalid: hasError }) => {
+        const field = (
+          <TextInput
+            id={id}
+            invalid={hasError || invalid}
+            aria-describedby={[describedBy, alsoDescribedBy].filter(Boolean).join(' ') || undefined}
+            className={trailing ? cn('pr-12', className) : className}
+            {...input}
+          />
+        );
+        if (!trailing) return field;
+        return (
+          <div className="relative">
+            {field}
+            <div className="absolute inset-y-0 right-0 flex w-11 items-center justify-center">
+              {trailing}
+            </div>
+          </div>
+        );
+      }}
     </Field>
   );
 }
@@ -68,5 +86,37 @@ export function ControlRow({
       {hint && <p className="text-xs text-slate-500 dark:text-slate-400">{hint}</p>}
       {error && <p className="text-sm text-red-600 dark:text-red-400">{error}</p>}
     </div>
+  );
+}
+
+export type Language = 'id' | 'en';
+
+/** A choice between the two languages of the app, under a label. */
+export function LanguageRow({
+  label,
+  hint,
+  error,
+  value,
+  onChange,
+}: {
+  label: string;
+  hint?: ReactNode;
+  error?: string;
+  value: Language;
+  onChange: (value: Language) => void;
+}) {
+  const { t } = useTranslation();
+  return (
+    <ControlRow label={label} hint={hint} error={error}>
+      <SegmentedControl
+        label={label}
+        value={value}
+        onChange={onChange}
+        options={[
+          { value: 'id', label: t('languages.id') },
+          { value: 'en', label: t('languages.en') },
+        ]}
+      />
+    </ControlRow>
   );
 }

@@ -9,8 +9,8 @@ import { SettingsFrame } from '@/components/settings/settings-frame';
 import { Button } from '@/components/ui/button';
 import { Card } from '@/components/ui/card';
 import { ConfirmDialog } from '@/components/ui/confirm-dialog';
-import { ControlRow, PhoneRow, TextRow } from '@/components/ui/form-row';
-import { Field, SegmentedControl, TextArea } from '@/components/ui/inputs';
+import { LanguageRow, PhoneRow, TextRow } from '@/components/ui/form-row';
+import { Field, TextArea } from '@/components/ui/inputs';
 import { translateError } from '@/lib/i18n';
 import { useSharedProps } from '@/lib/page-props';
 import { formatPhone, normalizePhone } from '@/lib/phone';
@@ -230,21 +230,13 @@ export default function Business() {
                 onChange={(event) => update('whatsapp', event.target.value)}
                 onBlur={() => setPhoneLeft(true)}
               />
-              <ControlRow
+              <LanguageRow
                 label={t('business.locale')}
                 hint={t('business.localeHint')}
                 error={translateError(errors.locale)}
-              >
-                <SegmentedControl
-                  label={t('business.locale')}
-                  value={form.locale}
-                  onChange={(value) => update('locale', value)}
-                  options={[
-                    { value: 'id', label: t('common:languages.id') },
-                    { value: 'en', label: t('common:languages.en') },
-                  ]}
-                />
-              </ControlRow>
+                value={form.locale}
+                onChange={(value) => update('locale', value)}
+              />
               <div className="flex flex-wrap justify-end gap-2 border-t border-slate-100 pt-4 dark:border-slate-800">
                 <Button
                   variant="outline"
