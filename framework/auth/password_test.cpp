@@ -1,4 +1,5 @@
 #include "framework/auth/password.hpp"
+#include "framework/crypto/crypto.hpp"
 
 #include <crypt.h>
 
@@ -15,7 +16,12 @@ constexpr int kTestCost = 4;
 // A hash made by libxcrypt itself under another prefix, as other programs store them.
 std::string libxcrypt_hash(const char* prefix, const std::string& password) {
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    EXPECT_NE(crypt_gensalt_rn(prefix, kTestCost, nullptr, 0, setting, sizeof setting), nullptr);
+    // The salt comes from our own random source: libxcrypt's fallback reads /dev/urandom, which
+    // Windows does not have.
+    const std::string salt = crypto::random_bytes(16);
+    EXPECT_NE(crypt_gensalt_rn(prefix, kTestCost, salt.data(), static_cast<int>(salt.size()),
+                               setting, sizeof setting),
+              nullptr);
     auto data = std::make_unique<crypt_data>();
     std::memset(data.get(), 0, sizeof(crypt_data));
     const char* hash = crypt_rn(password.c_str(), setting, data.get(), sizeof(crypt_data));
