@@ -7,8 +7,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <mutex>
 #else
 #include <signal.h>
 #include <spawn.h>
@@ -111,57 +109,6 @@ std::string wait_for(HANDLE process) {
     ::CloseHandle(process);
     return code == 0 ? std::string() : "exit status " + std::to_string(code);
 }
-
-// Reports the end of a started process from the system's thread pool rather than from a detached
-// thread of our own: winpthreads can leave a pthread_join elsewhere in the program waiting for
-// ever while detached threads come and go.
-class ProcessWatch {
-  public:
-    static bool start(HANDLE process, std::function<void(std::string)> on_error) {
-        auto* watch = new ProcessWatch{process, std::move(on_error)};
-        HANDLE wait = nullptr;
-        if (!::RegisterWaitForSingleObject(&wait, process, &ProcessWatch::ended, watch, INFINITE,
-                                           WT_EXECUTEONLYONCE)) {
-            delete watch;
-            return false;
-        }
-        watch->registered(wait);
-        return true;
-    }
-
-  private:
-    ProcessWatch(HANDLE process, std::function<void(std::string)> on_error)
-        : process_(process), on_error_(std::move(on_error)) {}
-
-    static void CALLBACK ended(void* context, BOOLEAN) {
-        auto* watch = static_cast<ProcessWatch*>(context);
-        std::string failure = wait_for(watch->process_);
-        if (!failure.empty() && watch->on_error_) watch->on_error_(failure);
-        std::unique_lock lock(watch->mutex_);
-        watch->fired_ = true;
-        HANDLE wait = watch->wait_;
-        lock.unlock();
-        // Whoever comes second, this callback or registered(), releases the watch.
-        if (wait != nullptr) release(watch, wait);
-    }
-    void registered(HANDLE wait) {
-        std::unique_lock lock(mutex_);
-        wait_ = wait;
-        const bool fired = fired_;
-        lock.unlock();
-        if (fired) release(this, wait);
-    }
-    static void release(ProcessWatch* watch, HANDLE wait) {
-        ::UnregisterWait(wait); // from inside the callback too: it does not wait
-        delete watch;
-    }
-
-    HANDLE process_;
-    std::function<void(std::string)> on_error_;
-    std::mutex mutex_;
-    HANDLE wait_ = nullptr;
-    bool fired_ = false;
-};
 
 } // namespace
 #endif
@@ -306,7 +253,10 @@ Result<void> start_process(const fs::path& program, const std::vector<std::strin
 #ifdef _WIN32
     auto process = spawn(program.string(), arguments, false, false);
     if (!process) return process.error();
-    if (!ProcessWatch::start(*process, std::move(on_error))) ::CloseHandle(*process);
+    std::thread([handle = *process, on_error = std::move(on_error)] {
+        std::string failure = wait_for(handle);
+        if (!failure.empty() && on_error) on_error(failure);
+    }).detach();
     return {};
 #else
     auto pid = spawn(program, arguments, false);

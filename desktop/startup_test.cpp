@@ -128,6 +128,9 @@ class RunningCopy {
         return exit_.get();
     }
     int exit_code() { return exit_.get(); }
+    bool has_ended(std::chrono::milliseconds within) {
+        return exit_.wait_for(within) == std::future_status::ready;
+    }
 
     Alerts alerts;
 
@@ -284,13 +287,18 @@ TEST(Startup, TwoCopiesStartedTogetherEndWithOneServing) {
         RunningCopy first(data, port, {{"BILUMO_HEADLESS", "1"}, browser.variable});
         RunningCopy second(data, port, {{"BILUMO_HEADLESS", "1"}, browser.variable});
         // Whichever took the lock first serves until stopped; the other opened a window onto it
-        // and ended with 0.
-        const bool first_serves = first.wait_until_serving();
-        if (!first_serves) {
-            ASSERT_TRUE(second.wait_until_serving());
+        // and ended with 0. Only the ending tells them apart: /up answers for either.
+        RunningCopy* ended = nullptr;
+        for (int i = 0; i < 600 && ended == nullptr; ++i) {
+            if (first.has_ended(std::chrono::milliseconds(50)))
+                ended = &first;
+            else if (second.has_ended(std::chrono::milliseconds(50)))
+                ended = &second;
         }
-        RunningCopy& serving = first_serves ? first : second;
-        RunningCopy& window = first_serves ? second : first;
+        ASSERT_NE(ended, nullptr) << "neither copy ended";
+        RunningCopy& window = *ended;
+        RunningCopy& serving = ended == &first ? second : first;
+        ASSERT_TRUE(serving.wait_until_serving());
         EXPECT_EQ(window.exit_code(), 0);
         EXPECT_EQ(serving.stop(), 0);
         std::lock_guard lock(window.alerts.mutex);
