@@ -14,6 +14,7 @@ import {
   owner,
   quote,
   registerOwner,
+  screenshot,
   send,
   signIn,
   sql,
@@ -481,6 +482,14 @@ describe('a lost connection', () => {
     await guest.page.getByTestId('live-offline').getByText('Offline · menyambung ulang…').waitFor({
       timeout: 30_000,
     });
+    // ...clear of the header's logo and language menu, which leave it no room on a phone.
+    const mark = await guest.page.getByTestId('live-offline').locator('span').boundingBox();
+    const header = await guest.page.locator('header').first().boundingBox();
+    assert.ok(
+      mark.y >= header.y + header.height - 1,
+      `mark at ${mark.y}, header ends at ${header.y + header.height}`,
+    );
+    await screenshot(guest.page, 'sign-in-offline-390');
 
     const submit = guest.page.getByRole('button', { name: 'Masuk', exact: true });
     await submit.click();

@@ -19,8 +19,6 @@ export function AuthFrame({ title, children }: { title: string; children: ReactN
   return (
     <div className="flex min-h-dvh">
       <Head title={title} />
-      {/* A shared terminal's PIN screen is where a lost Wi-Fi is met first. */}
-      <ConnectionIndicator />
       <aside className="hidden w-[44%] max-w-xl flex-col justify-between bg-brand-600 p-10 text-white lg:flex">
         <Logo className="[&>span:first-child]:bg-white [&>span:first-child]:text-brand-600" />
         <div>
@@ -43,6 +41,9 @@ export function AuthFrame({ title, children }: { title: string; children: ReactN
           </Link>
           <LanguageMenu />
         </header>
+        {/* A shared terminal's PIN screen is where a lost Wi-Fi is met first. On a phone the
+            header has no room beside the logo, so the mark takes a line of its own below it. */}
+        <ConnectionIndicator className="max-sm:static max-sm:flex max-sm:translate-x-0 max-sm:justify-center max-sm:px-5" />
         <main className="flex flex-1 items-start justify-center px-5 pt-6 pb-12 sm:items-center sm:px-8 [@media(max-height:56rem)]:pt-2 [@media(max-height:56rem)]:pb-6">
           <div className="w-full max-w-md">{children}</div>
         </main>

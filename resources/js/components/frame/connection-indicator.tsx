@@ -2,6 +2,7 @@ import { WifiOff } from 'lucide-react';
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { isLiveConnected, subscribeLiveStatus } from '@/lib/live/status';
+import { cn } from '@/lib/cn';
 
 /** A short loss (a tablet waking up, a server restart) is not worth alarming anyone. */
 export const OFFLINE_NOTICE_AFTER_MS = 4_000;
@@ -21,7 +22,7 @@ function useOfflineFor(ms: number): boolean {
 }
 
 /** A small mark while live updates are cut off; it goes by itself when they are back. */
-export function ConnectionIndicator() {
+export function ConnectionIndicator({ className }: { className?: string }) {
   const { t } = useTranslation();
   const offline = useOfflineFor(OFFLINE_NOTICE_AFTER_MS);
   if (!offline) return null;
@@ -29,7 +30,10 @@ export function ConnectionIndicator() {
     <div
       role="status"
       data-testid="live-offline"
-      className="pointer-events-none fixed top-1.5 left-1/2 z-[55] -translate-x-1/2 print:hidden"
+      className={cn(
+        'pointer-events-none fixed top-1.5 left-1/2 z-[55] -translate-x-1/2 print:hidden',
+        className,
+      )}
     >
       <span className="inline-flex items-center gap-1.5 rounded-full bg-amber-100 px-3 py-1 text-xs font-medium whitespace-nowrap sm:gap-2 sm:px-3.5 sm:py-1.5 sm:text-sm text-amber-900 shadow-md ring-1 ring-amber-300 dark:bg-amber-950 dark:text-amber-100 dark:ring-amber-500/40">
         <WifiOff className="size-4" aria-hidden="true" />
