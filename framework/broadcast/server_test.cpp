@@ -3,6 +3,7 @@
 #include "framework/broadcast/auth.hpp"
 #include "framework/broadcast/publisher.hpp"
 #include "framework/http/client.hpp"
+#include "tests/support/sockets.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
@@ -25,9 +26,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/socket.h>
-#include <sys/time.h>
 
 namespace bilumo::framework::broadcast {
 namespace {
@@ -385,8 +383,8 @@ TEST(BroadcastServer, AnswersABurstOfThousandsOfMessagesSentInOneWrite) {
     net::io_context io;
     tcp::socket socket(io);
     socket.connect({net::ip::make_address("127.0.0.1"), server.port()});
-    const timeval limit{10, 0}; // a stalled server fails the test instead of hanging it
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // A stalled server fails the test instead of hanging it.
+    tests::set_receive_timeout(static_cast<int>(socket.native_handle()), std::chrono::seconds(10));
     net::write(socket, net::buffer(std::string_view(
                            "GET /app/bilumo?protocol=7 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                            "Upgrade: websocket\r\nConnection: Upgrade\r\n"
