@@ -389,5 +389,71 @@ TEST_F(OpenBillTest, AStaleCopyOfTheBillIsRefusedInsideTheTransaction) {
               1);
 }
 
+// Every change of a placed order writes the session (its own flash, and the ageing of the flash
+// the page before it showed) in the change's own transaction: one write-lock acquisition and one
+// COMMIT per request. The page after it shows the new flash once, and the older one never again.
+TEST_F(OpenBillTest, EachOrderChangeIsOneWriteTransactionAndItsFlashStillArrivesOnce) {
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* what; // after /orders/{id}/
+        json::object body;
+        const char* flash; // the flash the change answers with; "" for none
+    };
+    const Case cases[] = {
+        {"a round",
+         "POST",
+         "rounds",
+         {{"items", json::array{line(cake_)}}, {"expected_total", 40000}},
+         "addedToOrder"},
+        {"a payment", "POST", "payments", {{"method", "qris"}, {"amount", 10000}}, "paidOrder"},
+        {"a status move",
+         "PUT",
+         "status",
+         {{"to", "preparing"}, {"expected_status", "new"}, {"round", nullptr}},
+         ""},
+        {"a cancellation",
+         "POST",
+         "cancellation",
+         {{"reason", "Salah pesan"}, {"expected_status", "new"}},
+         "success"},
+        {"the customer", "PUT", "customer", {{"name", "Budi"}, {"whatsapp", ""}}, "success"},
+        {"the delivery",
+         "PUT",
+         "delivery",
+         {{"ref", "GF-1"}, {"driver_name", "Joko"}, {"driver_plate", "B 1234 XY"}},
+         "success"},
+    };
+    auto& database = app_.database();
+    int keys = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The placed order's page has shown its flash; the session still holds it unaged.
+        const auto id = place({line(tea_)}, 10000).at("id").as_int64();
+        shop_.exec("UPDATE orders SET type = 'delivery' WHERE id = " + std::to_string(id));
+        RequestOptions options;
+        options.headers.set("Idempotency-Key", "one-write-per-change-" + std::to_string(++keys));
+        const std::string target = "/orders/" + std::to_string(id) + "/" + c.what;
+
+        const auto before = database.write_counts();
+        auto answer = std::string_view(c.method) == "PUT"
+                          ? shop_.owner().put(target, c.body, options)
+                          : shop_.owner().post(target, c.body, options);
+        ASSERT_TRUE(answer.is_redirect()) << answer.describe();
+        const auto after = database.write_counts();
+        EXPECT_EQ(after.transactions - before.transactions, 1u);
+        EXPECT_EQ(after.commits - before.commits, 1u);
+
+        auto next = shop_.owner().visit(answer.location());
+        ASSERT_EQ(next.status, 200) << next.describe();
+        EXPECT_FALSE(next.flash().contains("placedOrder"));
+        if (*c.flash != '\0') {
+            EXPECT_TRUE(next.flash().contains(c.flash)) << next.describe();
+        }
+        auto again = shop_.owner().visit(answer.location());
+        EXPECT_TRUE(again.flash().empty()) << again.describe();
+    }
+}
+
 } // namespace
 } // namespace bilumo::tests

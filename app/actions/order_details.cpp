@@ -30,7 +30,8 @@ using Check = std::function<std::optional<Failure>(const Order&)>;
 // columns `apply` changes and announces the order, in one transaction.
 Result<Order> save_details(bilumo::framework::database::Database& database,
                            const events::Listeners& listeners, const Order& order,
-                           const Check& check, const std::function<void(Order&)>& apply) {
+                           const Check& check, const std::function<void(Order&)>& apply,
+                           const BeforeCommit& before_commit) {
     if (auto refusal = check(order)) return *refusal;
     auto transaction = database.begin();
     if (!transaction) return transaction.error();
@@ -44,6 +45,8 @@ Result<Order> save_details(bilumo::framework::database::Database& database,
     auto stored = models::update_order_contact(*transaction, **current, changed);
     if (!stored) return stored.error();
     if (!*stored) return Failure::not_found();
+    if (auto added = run_before_commit(before_commit, *transaction, **stored); !added)
+        return added.error();
     events::announce(*transaction, listeners,
                      events::OrderUpdated{(*stored)->outlet_id, (*stored)->id, (*stored)->number});
     if (auto committed = transaction->commit(); !committed) return committed.error();
@@ -54,7 +57,7 @@ Result<Order> save_details(bilumo::framework::database::Database& database,
 
 Result<Order> change_customer(bilumo::framework::database::Database& database,
                               const events::Listeners& listeners, const Order& order,
-                              const CustomerChange& change) {
+                              const CustomerChange& change, const BeforeCommit& before_commit) {
     return save_details(
         database, listeners, order,
         [](const Order& stored) -> std::optional<Failure> {
@@ -65,12 +68,13 @@ Result<Order> change_customer(bilumo::framework::database::Database& database,
         [&change](Order& changed) {
             changed.customer_name = none_if_empty(framework::text::trim(change.name));
             changed.customer_whatsapp = support::phone::normalize_optional(change.whatsapp);
-        });
+        },
+        before_commit);
 }
 
 Result<Order> change_delivery(bilumo::framework::database::Database& database,
                               const events::Listeners& listeners, const Order& order,
-                              const DeliveryChange& change) {
+                              const DeliveryChange& change, const BeforeCommit& before_commit) {
     return save_details(
         database, listeners, order,
         [](const Order& stored) -> std::optional<Failure> {
@@ -85,7 +89,8 @@ Result<Order> change_delivery(bilumo::framework::database::Database& database,
             changed.driver_name = none_if_empty(support::delivery::clean_text(change.driver_name));
             changed.driver_plate =
                 none_if_empty(support::delivery::normalize_plate(change.driver_plate));
-        });
+        },
+        before_commit);
 }
 
 } // namespace bilumo::app::actions

@@ -37,7 +37,8 @@ Failure refused(std::string_view field, std::string_view code) {
 
 Result<models::Order> move_round(bilumo::framework::database::Database& database,
                                  const events::Listeners& listeners, const models::Order& order,
-                                 const RoundMove& move, std::string_view actor) {
+                                 const RoundMove& move, std::string_view actor,
+                                 const BeforeCommit& before_commit) {
     if (order.status == OrderStatus::cancelled) return refused("order", errors::kOrderCancelled);
     const models::OrderRound* round = chosen_round(order, move);
     if (round == nullptr) return refused("status", errors::kInvalidTransition);
@@ -75,6 +76,8 @@ Result<models::Order> move_round(bilumo::framework::database::Database& database
     event.order_id = order.id;
     if (auto appended = models::insert_order_event(*transaction, event); !appended)
         return appended.error();
+    if (auto added = run_before_commit(before_commit, *transaction, **updated); !added)
+        return added.error();
     events::announce(
         *transaction, listeners,
         events::OrderUpdated{(*updated)->outlet_id, (*updated)->id, (*updated)->number});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/actions/before_commit.hpp"
 #include "app/events/announce.hpp"
 #include "app/models/order.hpp"
 #include "framework/database/database.hpp"
@@ -25,9 +26,11 @@ struct RoundMove {
 // Returns the order as stored after, without relations. Refusals: `order` ORDER_CANCELLED; `status`
 // INVALID_TRANSITION (no such round, an unknown status, or a move that skips or leaves
 // `completed`), `status` STATUS_CHANGED (the round was moved elsewhere in between).
+// `before_commit` runs in the same transaction with the order as returned.
 [[nodiscard]] Result<models::Order> move_round(bilumo::framework::database::Database& database,
                                                const events::Listeners& listeners,
                                                const models::Order& order, const RoundMove& move,
-                                               std::string_view actor);
+                                               std::string_view actor,
+                                               const BeforeCommit& before_commit = {});
 
 } // namespace bilumo::app::actions

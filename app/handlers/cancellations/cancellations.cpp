@@ -46,11 +46,11 @@ http::Response store(http::Context& context) {
             {"success", support::toast::message("orders:toast.cancelled",
                                                 {{"number", std::to_string(order.number)}})}};
     };
-    auto cancelled =
-        actions::cancel_order(services::app(context).database, events::listeners_of(context),
-                              *order, middleware::workspace_of(context).outlet,
-                              {valid->string("reason"), valid->string("expected_status")},
-                              orders::actor_name(context), resend->remember(outcome));
+    auto cancelled = actions::cancel_order(
+        services::app(context).database, events::listeners_of(context), *order,
+        middleware::workspace_of(context).outlet,
+        {valid->string("reason"), valid->string("expected_status")}, orders::actor_name(context),
+        common::with_session(context, outcome, resend->remember(outcome)));
     if (!cancelled) return resend->answer_failure(context, cancelled.error());
     return common::answer_outcome(context, outcome(*cancelled));
 }

@@ -79,6 +79,16 @@ http::Response Resend::answer_failure(http::Context& context, const Failure& fai
     return bootstrap::answer_failure(context, failure);
 }
 
+actions::BeforeCommit with_session(http::Context& context, Outcome outcome,
+                                   actions::BeforeCommit first) {
+    return [&context, outcome = std::move(outcome),
+            first = std::move(first)](bilumo::framework::database::Transaction& transaction,
+                                      const models::Order& order) -> Result<void> {
+        if (auto kept = actions::run_before_commit(first, transaction, order); !kept) return kept;
+        return page::save_session_within(context, transaction, outcome(order));
+    };
+}
+
 http::Response answer_outcome(http::Context& context, const boost::json::object& outcome) {
     for (const auto& [name, value] : outcome) page::flash(context, std::string(name), value);
     return page::back(context);

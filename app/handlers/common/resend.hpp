@@ -48,6 +48,11 @@ class Resend {
     std::int64_t business_id_ = 0;
 };
 
+// Work for an order action's own transaction: `first` (the key remembered, say), then the session
+// as answer_outcome() with `outcome` will leave it, so the request takes the write lock once.
+[[nodiscard]] actions::BeforeCommit with_session(framework::http::Context& context, Outcome outcome,
+                                                 actions::BeforeCommit first = {});
+
 // Flashes each of `outcome`'s values and goes back to the previous page.
 [[nodiscard]] framework::http::Response answer_outcome(framework::http::Context& context,
                                                        const boost::json::object& outcome);

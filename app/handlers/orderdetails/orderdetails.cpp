@@ -3,6 +3,7 @@
 #include "app/actions/order_details.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/resend.hpp"
 #include "app/handlers/orders/order_input.hpp"
 #include "app/middleware/workspace.hpp"
 #include "app/services/app_context.hpp"
@@ -53,12 +54,16 @@ http::Response update_customer(http::Context& context) {
     auto valid = v::validate(std::move(*fields), rules);
     if (!valid) return common::back_with(context, valid.error());
 
+    const common::Outcome outcome = [](const models::Order&) {
+        return boost::json::object{
+            {"success", support::toast::message("orders:toast.customerSaved")}};
+    };
     auto saved = actions::change_customer(
         services::app(context).database, events::listeners_of(context), *order,
-        {valid->string("name"), valid->optional_string("whatsapp")});
+        {valid->string("name"), valid->optional_string("whatsapp")},
+        common::with_session(context, outcome));
     if (!saved) return bootstrap::answer_failure(context, saved.error());
-    page::flash(context, "success", support::toast::message("orders:toast.customerSaved"));
-    return page::back(context);
+    return common::answer_outcome(context, outcome(*saved));
 }
 
 http::Response update_delivery(http::Context& context) {
@@ -76,12 +81,16 @@ http::Response update_delivery(http::Context& context) {
     auto valid = v::validate(std::move(*fields), rules);
     if (!valid) return common::back_with(context, valid.error());
 
+    const common::Outcome outcome = [](const models::Order&) {
+        return boost::json::object{
+            {"success", support::toast::message("orders:toast.deliverySaved")}};
+    };
     auto saved = actions::change_delivery(
         services::app(context).database, events::listeners_of(context), *order,
-        {valid->string("ref"), valid->string("driver_name"), valid->string("driver_plate")});
+        {valid->string("ref"), valid->string("driver_name"), valid->string("driver_plate")},
+        common::with_session(context, outcome));
     if (!saved) return bootstrap::answer_failure(context, saved.error());
-    page::flash(context, "success", support::toast::message("orders:toast.deliverySaved"));
-    return page::back(context);
+    return common::answer_outcome(context, outcome(*saved));
 }
 
 } // namespace bilumo::app::handlers::orderdetails

@@ -33,9 +33,10 @@ http::Response store(http::Context& context) {
     const common::Outcome outcome = [](const models::Order& order) {
         return boost::json::object{{"paidOrder", models::to_json(order)}};
     };
-    auto paid = actions::pay_order(services::app(context).database, events::listeners_of(context),
-                                   std::move(*order), orders::bind_payment(*valid),
-                                   orders::actor_name(context), resend->remember(outcome));
+    auto paid = actions::pay_order(
+        services::app(context).database, events::listeners_of(context), std::move(*order),
+        orders::bind_payment(*valid), orders::actor_name(context),
+        common::with_session(context, outcome, resend->remember(outcome)));
     if (!paid) return resend->answer_failure(context, paid.error());
     return common::answer_outcome(context, outcome(*paid));
 }

@@ -40,10 +40,11 @@ http::Response store(http::Context& context) {
     const common::Outcome outcome = [](const models::Order& order) {
         return boost::json::object{{"addedToOrder", models::to_json(order)}};
     };
-    auto added = actions::add_round(services::app(context).database, events::listeners_of(context),
-                                    middleware::workspace_of(context).outlet, std::move(*order),
-                                    orders::bind_lines(*valid), valid->int64("expected_total"),
-                                    orders::actor_name(context), resend->remember(outcome));
+    auto added = actions::add_round(
+        services::app(context).database, events::listeners_of(context),
+        middleware::workspace_of(context).outlet, std::move(*order), orders::bind_lines(*valid),
+        valid->int64("expected_total"), orders::actor_name(context),
+        common::with_session(context, outcome, resend->remember(outcome)));
     if (!added) return resend->answer_failure(context, added.error());
     return common::answer_outcome(context, outcome(*added));
 }

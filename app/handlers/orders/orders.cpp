@@ -39,19 +39,11 @@ http::Response store(http::Context& context) {
     const common::Outcome outcome = [](const models::Order& order) {
         return boost::json::object{{"placedOrder", models::to_json(order)}};
     };
-    // The session's flash rides in the order's own transaction: one write per placed order.
-    const actions::BeforeCommit before_commit =
-        [&, remember = resend->remember(outcome)](framework::database::Transaction& transaction,
-                                                  const models::Order& order) -> Result<void> {
-        if (auto kept = actions::run_before_commit(remember, transaction, order); !kept) {
-            return kept;
-        }
-        return framework::page::save_session_within(context, transaction, outcome(order));
-    };
     auto placed =
         actions::place_order(services::app(context).database, events::listeners_of(context),
                              middleware::workspace_of(context).outlet, input, actor_name(context),
-                             actions::random_number_picker(), before_commit);
+                             actions::random_number_picker(),
+                             common::with_session(context, outcome, resend->remember(outcome)));
     if (!placed) return resend->answer_failure(context, placed.error());
     return common::answer_outcome(context, outcome(*placed));
 }

@@ -3,6 +3,7 @@
 #include "app/actions/order_status.hpp"
 #include "app/bootstrap/failures.hpp"
 #include "app/handlers/common/forms.hpp"
+#include "app/handlers/common/resend.hpp"
 #include "app/handlers/orders/order_input.hpp"
 #include "app/services/app_context.hpp"
 #include "app/support/errors/codes.hpp"
@@ -38,10 +39,14 @@ http::Response update(http::Context& context) {
 
     actions::RoundMove move{valid->string("to"), valid->string("expected_status"),
                             valid->optional_int64("round")};
+    // No flash of its own, but the session's pending changes (a delivered flash's ageing) ride in
+    // the move's transaction.
+    const common::Outcome outcome = [](const models::Order&) { return boost::json::object{}; };
     auto moved = actions::move_round(services::app(context).database, events::listeners_of(context),
-                                     *order, move, orders::actor_name(context));
+                                     *order, move, orders::actor_name(context),
+                                     common::with_session(context, outcome));
     if (!moved) return bootstrap::answer_failure(context, moved.error());
-    return page::back(context);
+    return common::answer_outcome(context, outcome(*moved));
 }
 
 } // namespace bilumo::app::handlers::orderstatus
