@@ -3,6 +3,8 @@
 //     order), as a full page visit and as the live reload of `report` alone;
 //   - GET /pos with a 300-item menu (two variants and two groups of three options per item), also
 //     against the scan plus Boost.JSON serializing the page's own JSON;
+//   - gzip of the big answers (/pos, /reports and its reload) at several zlib levels: time and
+//     bytes, and /pos through HTTP with gzip at the level the server uses;
 //   - the register's live reload of its open bills (5 open today) before and after a year of
 //     history (73,000 settled orders), and the same without the index on open orders;
 // each next to a bare SQLite scan of the same rows (prepared statements, every column read), the
@@ -18,6 +20,7 @@
 #include "app/models/outlet_store.hpp"
 #include "app/models/payment_store.hpp"
 #include "framework/database/transaction.hpp"
+#include "framework/http/compression.hpp"
 #include "framework/page/page_json.hpp"
 #include "framework/time/time_text.hpp"
 #include "tests/support/test_app.hpp"
@@ -393,6 +396,43 @@ int main(int argc, char** argv) {
         gzip.headers.set("Accept-Encoding", "gzip, deflate");
         const std::size_t pos_gzip = owner.visit("/pos", gzip).body.size();
 
+        // The gzip level: each big answer packed at several levels, time and size.
+        struct Answer {
+            const char* name;
+            std::string body;
+        };
+        const Answer answers[] = {
+            {"/pos", owner.visit("/pos", unread).body},
+            {"/reports", owner.visit(reports_url, unread).body},
+            {"/reports reload", owner.reload({"report"}, unread).body},
+        };
+        struct Packing {
+            int level;
+            const Answer* answer;
+            Figures time;
+            std::size_t bytes;
+        };
+        std::vector<Packing> packings;
+        for (const int level : {1, 2, 3, 4, 6, 9}) {
+            for (const Answer& answer : answers) {
+                std::size_t bytes = 0;
+                const auto time = measure(runs, [&] {
+                    auto packed = bilumo::framework::http::gzip(answer.body, level);
+                    if (!packed) throw std::runtime_error("gzip failed");
+                    bytes = packed->size();
+                });
+                packings.push_back({level, &answer, time, bytes});
+            }
+        }
+        bilumo::tests::RequestOptions gzip_unread = gzip;
+        gzip_unread.read_page = false;
+        const auto pos_gzipped = measure(runs, [&] {
+            auto page = owner.visit("/pos", gzip_unread);
+            if (page.status != 200 || page.headers.get("Content-Encoding") != "gzip") {
+                throw std::runtime_error("expected a gzipped answer: " + page.describe());
+            }
+        });
+
         // The page's JSON writer against Boost.JSON's serializer, on the register's page object.
         std::size_t written = 0;
         const auto writer = measure(runs, [&] {
@@ -462,6 +502,14 @@ int main(int argc, char** argv) {
                     "GET /pos against its floor", pos_full.median_ms, pos_floor.median_ms,
                     pos_floor.p90_ms, pos_full.median_ms / pos_floor.median_ms, serialized);
         std::printf("bytes over the wire: /pos %zu, with gzip %zu\n", pos_bytes, pos_gzip);
+        std::printf("GET /pos with gzip (level %d)       %9.2f ms (p90 %7.2f), without %7.2f ms\n",
+                    bilumo::framework::http::kGzipLevel, pos_gzipped.median_ms, pos_gzipped.p90_ms,
+                    pos_full.median_ms);
+        for (const Packing& packing : packings) {
+            std::printf("gzip level %d of %-16s %8zu -> %7zu bytes   %6.3f ms (p90 %6.3f)\n",
+                        packing.level, packing.answer->name, packing.answer->body.size(),
+                        packing.bytes, packing.time.median_ms, packing.time.p90_ms);
+        }
         std::printf("%-34s %9.2f ms (p90 %7.2f)   Boost.JSON serialize %7.2f ms   ratio %5.2f"
                     "   (%zu bytes)\n",
                     "JSON writer on the /pos page", writer.median_ms, writer.p90_ms,

@@ -81,10 +81,10 @@ bool is_compressible(std::string_view content_type) {
            (lower.size() > 5 && lower.compare(lower.size() - 5, 5, "+json") == 0);
 }
 
-std::optional<std::string> gzip(std::string_view bytes) {
+std::optional<std::string> gzip(std::string_view bytes, int level) {
     z_stream stream{};
-    // 15 window bits + 16 asks zlib for the gzip wrapper; level 6 is its usual balance.
-    if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    // 15 window bits + 16 asks zlib for the gzip wrapper.
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return std::nullopt;
     }
     std::string out;
