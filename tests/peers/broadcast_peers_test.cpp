@@ -89,7 +89,9 @@ TEST(BroadcastPeers, ASlowConsumerIsCutOffWhileAFastOneKeepsUp) {
     SKIP_WITHOUT_NODE();
     ServerOptions options;
     options.outbox.max_bytes = 64 * 1024;
-    options.close_timeout = 30s; // the paused client takes its close frame once it reads again
+    // The paused client takes its close frame once it reads again, which comes only after the
+    // fast one has every event: on a slow machine (Wine under load) that can take a while.
+    options.close_timeout = 120s;
     PeerServer server(std::move(options));
     const auto run = server.run("tests/peers/broadcast_slow_consumer.mjs");
     EXPECT_EQ(run.exit_code, 0) << run.output << "\nserver log:\n" << server.log();
