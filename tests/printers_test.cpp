@@ -322,6 +322,15 @@ TEST_F(PrintersTest, TheServerConnectsOnlyToConfiguredLocalPrintersOfTheUsersOut
         EXPECT_EQ(refused.json().at("errors").at("printer_id").as_string(),
                   "PRINTER_NOT_AVAILABLE");
     }
+    // Another outlet's printer is not found, whether the form is empty or valid, and stays as it
+    // was.
+    const auto elsewhere_path = "/settings/printers/" + std::to_string(elsewhere);
+    for (const char* body :
+         {"{}", R"({"name":"Diubah","host":"127.0.0.1","port":9100,"paper":58,"role":"both"})"}) {
+        auto changed = owner.send("PUT", elsewhere_path, body, "application/json");
+        EXPECT_EQ(changed.status, 404) << body << " " << changed.describe();
+    }
+    EXPECT_EQ(shop_.number("SELECT COUNT(*) FROM printers WHERE name = 'Diubah'"), 0);
     // Another outlet's job is not found.
     shop_.exec("INSERT INTO print_jobs (outlet_id, printer_id, status, data, created_by_name) "
                "VALUES (" +

@@ -125,6 +125,16 @@ Result<models::PrintJob> queue_print_job(Database& database, const PrinterListen
     return inserted;
 }
 
+Result<models::Printer> find_outlet_printer(Database& database, std::int64_t outlet_id,
+                                            std::int64_t printer_id) {
+    auto found = database.read([&](bilumo::framework::database::Connection& connection) {
+        return models::find_printer(connection, printer_id);
+    });
+    if (!found) return found.error();
+    if (!*found || (*found)->outlet_id != outlet_id) return Failure::not_found();
+    return **found;
+}
+
 Result<models::PrintJob> find_outlet_print_job(Database& database, std::int64_t outlet_id,
                                                std::int64_t job_id) {
     auto found = database.read([&](bilumo::framework::database::Connection& connection) {

@@ -42,6 +42,11 @@ change_printer(bilumo::framework::database::Database& database, const PrinterLis
 remove_printer(bilumo::framework::database::Database& database, const PrinterListeners& listeners,
                std::int64_t outlet_id, std::int64_t printer_id);
 
+// The outlet's printer; not found for another outlet's or a missing one.
+[[nodiscard]] Result<models::Printer>
+find_outlet_printer(bilumo::framework::database::Database& database, std::int64_t outlet_id,
+                    std::int64_t printer_id);
+
 // Queues the bytes (Base64, already checked) for an enabled printer of the outlet. Refuses
 // `printer_id` PRINTER_NOT_AVAILABLE for a printer that is missing, disabled or of another
 // outlet. Announces PrintJobUpdated.

@@ -125,13 +125,17 @@ http::Response update(http::Context& context) {
         return bootstrap::answer_failure(context, allowed.error());
     auto id = common::id_param(context, "printer");
     if (!id) return bootstrap::answer_failure(context, id.error());
+    // Another outlet's printer is not found even when the form is faulty too.
+    const std::int64_t outlet_id = middleware::workspace_of(context).outlet.id;
+    if (auto found = actions::find_outlet_printer(services::app(context).database, outlet_id, *id);
+        !found)
+        return bootstrap::answer_failure(context, found.error());
     v::FieldErrors invalid;
     auto settings = settings_from(context, invalid);
     if (!settings && !invalid.fields.empty()) return common::back_with(context, invalid);
     if (!settings) return bootstrap::answer_failure(context, settings.error());
-    auto changed =
-        actions::change_printer(services::app(context).database, listeners_of(context),
-                                middleware::workspace_of(context).outlet.id, *id, *settings);
+    auto changed = actions::change_printer(services::app(context).database, listeners_of(context),
+                                           outlet_id, *id, *settings);
     if (!changed) return bootstrap::answer_failure(context, changed.error());
     page::flash(context, "success",
                 support::toast::message("receipt:network.saved", {{"name", changed->name}}));
