@@ -33,9 +33,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -163,6 +165,8 @@ struct Server::State {
     net::awaitable<void> accept_loop();
     void start_connection(tcp::socket socket);
     bool make_room();
+    bool take_relay(const std::string& address);
+    void release_relay(const std::string& address);
     void run_io();
 
     ServerOptions options;
@@ -181,7 +185,25 @@ struct Server::State {
     bool stopping = false;
     std::uint64_t next_connection = 0;
     std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections;
+    std::size_t relays = 0;
+    std::unordered_map<std::string, std::size_t> relays_by_address;
 };
+
+namespace {
+
+// A relay's place among the relays, given back when the relay ends however it ends.
+class RelaySlot {
+  public:
+    explicit RelaySlot(std::function<void()> release) : release_(std::move(release)) {}
+    ~RelaySlot() { release_(); }
+    RelaySlot(const RelaySlot&) = delete;
+    RelaySlot& operator=(const RelaySlot&) = delete;
+
+  private:
+    std::function<void()> release_;
+};
+
+} // namespace
 
 // One client connection: reads requests one after another, hands each to the worker pool and
 // writes the answer. Everything it does runs on its own strand, so its members need no lock.
@@ -564,6 +586,11 @@ net::awaitable<void> Server::State::Connection::relay(TunnelBody tunnel, unsigne
         co_return;
     }
     if (stop_requested_) co_return;
+    if (!server_.take_relay(peer_address_)) {
+        co_await refuse(503, version);
+        co_return;
+    }
+    const RelaySlot slot([this] { server_.release_relay(peer_address_); });
     enter(Phase::relaying);
     upstream_.emplace(stream_.get_executor());
     drain_.emplace(stream_.get_executor());
@@ -699,6 +726,31 @@ bool Server::State::make_room() {
     if (!longest) return false;
     longest->evict();
     return true;
+}
+
+// Counts the relay in, under the same lock as the check, so two upgrades arriving together cannot
+// both take the last place.
+bool Server::State::take_relay(const std::string& address) {
+    const std::size_t cap = options.max_relays > 0
+                                ? options.max_relays
+                                : std::max<std::size_t>(1, options.max_connections / 2);
+    std::lock_guard lock(mutex);
+    auto& from_address = relays_by_address[address];
+    if (relays >= cap || from_address >= std::max<std::size_t>(1, options.max_relays_per_address)) {
+        if (from_address == 0) relays_by_address.erase(address);
+        return false;
+    }
+    ++from_address;
+    ++relays;
+    return true;
+}
+
+void Server::State::release_relay(const std::string& address) {
+    std::lock_guard lock(mutex);
+    --relays;
+    if (auto counted = relays_by_address.find(address);
+        counted != relays_by_address.end() && --counted->second == 0)
+        relays_by_address.erase(counted);
 }
 
 void Server::State::start_connection(tcp::socket socket) {

@@ -54,6 +54,12 @@ struct ServerOptions {
     // for its client (idle between requests, or slow to send one); when every connection is busy
     // with a handler or a relay, the new one is closed instead.
     std::size_t max_connections = 512;
+    // Relayed connections (the live updates' WebSockets stay open for hours) never wait for their
+    // client, so they are never closed to make room. Beyond this many from one client address, or
+    // beyond max_relays in all (0: half of max_connections), a relay is answered 503 instead, so
+    // a flood of them cannot keep every other client out; the live-update client tries again.
+    std::size_t max_relays_per_address = 32;
+    std::size_t max_relays = 0;
 
     // Larger headers are answered 431; larger bodies 413, and then the connection closes.
     std::uint32_t max_header_bytes = 32 * 1024;

@@ -2,6 +2,7 @@
 
 #include "framework/http/client.hpp"
 #include "framework/http/testing.hpp"
+#include "framework/http/tunnel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -418,6 +419,69 @@ TEST(ServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
     EXPECT_TRUE(open[0]->read_until_close().closed);
     open[1]->send("GET /again HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(RawConnection::status_of(open[1]->read_response()), 200);
+}
+
+// Relays never wait for their client, so they are never closed to make room: past a few from one
+// address, or past their share of the cap, a new one is refused while ordinary requests and
+// relays from elsewhere go on, and a relay that ends gives its place back.
+TEST(ServerTest, RelaysAreLimitedPerAddressAndInAllSoOtherClientsAreStillServed) {
+    RunningServer target(echo_path); // keeps each relayed connection open after its answer
+    ServerOptions options;
+    options.max_connections = 8; // relays may hold half of them
+    options.max_relays_per_address = 2;
+    RunningServer front(
+        [port = target.port()](Request& request) {
+            if (request.path.starts_with("/live"))
+                return relay_to(request, "127.0.0.1", port, "/live");
+            return echo_path(request);
+        },
+        options);
+    struct Relay {
+        std::unique_ptr<RawConnection> connection;
+        std::string answer;
+    };
+    auto relay_from = [&](const char* address) {
+        Relay relay{std::make_unique<RawConnection>(front.port(), address, 5s), {}};
+        relay.connection->send("GET /live/app HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\n"
+                               "Upgrade: websocket\r\n\r\n");
+        relay.answer = relay.connection->read_response();
+        return relay;
+    };
+    auto relayed = [](const Relay& relay) {
+        return RawConnection::status_of(relay.answer) == 200 &&
+               RawConnection::body_of(relay.answer) == "/app";
+    };
+
+    std::vector<Relay> held;
+    for (const char* address : {"127.0.0.1", "127.0.0.1"}) {
+        held.push_back(relay_from(address));
+        ASSERT_TRUE(relayed(held.back())) << held.back().answer;
+    }
+    EXPECT_EQ(RawConnection::status_of(relay_from("127.0.0.1").answer), 503);
+
+    RawConnection page(front.port(), "127.0.0.1", 5s);
+    page.send("GET /menu HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(RawConnection::body_of(page.read_response()), "/menu");
+
+    for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+        held.push_back(relay_from(address));
+        ASSERT_TRUE(relayed(held.back())) << address << ": " << held.back().answer;
+    }
+    EXPECT_EQ(RawConnection::status_of(relay_from("127.0.0.4").answer), 503);
+
+    // The refusals cut off none of the relays already open.
+    held.front().connection->send("GET /again HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(RawConnection::body_of(held.front().connection->read_response()), "/again");
+
+    // A relay that ends frees its place, once the server has seen it end.
+    held.erase(held.begin());
+    bool admitted = false;
+    for (int attempt = 0; attempt < 20'000 && !admitted; ++attempt) {
+        const auto relay = relay_from("127.0.0.4");
+        ASSERT_NE(RawConnection::status_of(relay.answer), 0) << "no answer";
+        admitted = relayed(relay);
+    }
+    EXPECT_TRUE(admitted);
 }
 
 TEST(ServerTest, ExpectContinueGetsAnInterimAnswer) {

@@ -53,10 +53,22 @@ class RunningServer {
 class RawConnection {
   public:
     explicit RawConnection(std::uint16_t port,
-                           std::chrono::seconds guard = std::chrono::seconds(10)) {
+                           std::chrono::seconds guard = std::chrono::seconds(10))
+        : RawConnection(port, {}, guard) {}
+    // From another loopback address ("127.0.0.2"), as a second client on the network would be.
+    RawConnection(std::uint16_t port, std::string_view from, std::chrono::seconds guard) {
         fd_ = tests::tcp_socket();
         if (fd_ < 0) throw std::runtime_error("socket() failed");
         tests::set_receive_timeout(fd_, guard);
+        if (!from.empty()) {
+            sockaddr_in source = tests::loopback_address(0);
+            const std::string text(from);
+            if (::inet_pton(AF_INET, text.c_str(), &source.sin_addr) != 1 ||
+                ::bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+                tests::close_socket(fd_);
+                throw std::runtime_error("bind() to " + text + " failed");
+            }
+        }
         const sockaddr_in address = tests::loopback_address(port);
         if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             tests::close_socket(fd_);
