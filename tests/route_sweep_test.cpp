@@ -409,10 +409,6 @@ TEST_F(RouteSweepTest, EachRoleGetsWhatItsPermissionsAllowAndOtherBusinessesIdsA
                     who + " " + route.method + " " + target + ": " + answer.describe();
                 if (!allowed) {
                     EXPECT_EQ(answer.status, 403) << where;
-                } else if (changes_state(route.method) && answer.status == 303) {
-                    // A handler that checks the (empty) body before looking the record up
-                    // answers with field errors; the snapshot shows it changed nothing.
-                    EXPECT_FALSE(answer.header("X-Inertia-Location")) << where;
                 } else {
                     EXPECT_EQ(answer.status, 404) << where;
                 }
