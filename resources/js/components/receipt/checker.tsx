@@ -3,11 +3,14 @@ import { ChefHat } from 'lucide-react';
 import { useCallback, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { networkReason, reportNetworkFailure } from '@/components/receipt/network-failure';
-import { PrinterChoices, printerFailureKey } from '@/components/receipt/printer-dialog';
+import {
+  PaperChoice,
+  PrinterChoices,
+  printerFailureKey,
+} from '@/components/receipt/printer-dialog';
 import { useReceiptContext } from '@/components/receipt/use-receipt-context';
 import { Button } from '@/components/ui/button';
 import { Dialog } from '@/components/ui/dialog';
-import { SegmentedControl } from '@/components/ui/inputs';
 import { type Translate } from '@/lib/format';
 import { bluetooth, isChooserClosed } from '@/lib/printing/bluetooth';
 import {
@@ -19,7 +22,6 @@ import {
 import { encodeEscPos } from '@/lib/printing/escpos';
 import {
   layoutLines,
-  PAPERS,
   type Paper,
   paperColumns,
   type PrintLine,
@@ -183,7 +185,7 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
   const paper = usePrinters((state) => state.paper.checker);
   // Read so the dialog follows a change of the network choice.
   usePrinters((state) => state.network.checker);
-  const { choose, forget, setPaper, chooseNetwork } = usePrinters.getState();
+  const { choose, forget, chooseNetwork } = usePrinters.getState();
   const [busy, setBusy] = useState<'connect' | 'test' | null>(null);
   const [error, setError] = useState('');
   const supported = bluetooth() !== null;
@@ -249,18 +251,7 @@ export function CheckerDialog({ open, onClose }: { open: boolean; onClose: () =>
           {printer ? t('receipt:printer.change') : t('receipt:printer.connect')}
         </Button>
       </div>
-      <div className="flex items-center justify-between gap-3">
-        <span className="text-sm font-medium">{t('receipt:printer.paper')}</span>
-        <SegmentedControl
-          label={t('receipt:printer.paper')}
-          value={String(paper)}
-          onChange={(value) => setPaper('checker', Number(value) as Paper)}
-          options={PAPERS.map((each) => ({
-            value: String(each),
-            label: t(`receipt:printer.paperSize.${each}`),
-          }))}
-        />
-      </div>
+      <PaperChoice role="checker" paper={paper} />
     </>
   );
 

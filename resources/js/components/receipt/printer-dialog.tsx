@@ -20,7 +20,7 @@ import { cn } from '@/lib/cn';
 import { renderTicket, type RenderedTicket } from '@/lib/printing/preview';
 import { type Receipt, receiptLines } from '@/lib/printing/receipt';
 import { toast } from '@/stores/toasts';
-import { usePrinters } from '@/stores/printer-store';
+import { type PrinterRole, usePrinters } from '@/stores/printer-store';
 
 const previewWidth: Record<Paper, string> = { 58: 'w-[240px]', 80: 'w-[320px]' };
 
@@ -47,7 +47,7 @@ export function PrinterDialog({
   const chosenPaper = usePrinters((state) => state.paper.receipt);
   const progress = usePrinters((state) => state.progress.receipt);
   const chosenNetwork = usePrinters((state) => state.network.receipt);
-  const { setPaper, choose, print, chooseNetwork } = usePrinters.getState();
+  const { choose, print, chooseNetwork } = usePrinters.getState();
   const { printers } = useReceiptContext();
   const hasBluetooth = bluetooth() !== null;
   const networkPrinters = printersFor(printers, 'receipt');
@@ -199,18 +199,7 @@ export function PrinterDialog({
               </Button>
             </div>
 
-            <div className="flex items-center justify-between gap-3">
-              <span className="text-sm font-medium">{t('receipt:printer.paper')}</span>
-              <SegmentedControl
-                label={t('receipt:printer.paper')}
-                value={String(paper)}
-                onChange={(value) => setPaper('receipt', Number(value) as Paper)}
-                options={PAPERS.map((each) => ({
-                  value: String(each),
-                  label: t(`receipt:printer.paperSize.${each}`),
-                }))}
-              />
-            </div>
+            <PaperChoice role="receipt" paper={paper} />
           </>
         )}
 
@@ -233,6 +222,25 @@ export function PrinterDialog({
         </p>
       </div>
     </Dialog>
+  );
+}
+
+/** The paper width a Bluetooth printer of this role prints on; remembered with the printer. */
+export function PaperChoice({ role, paper }: { role: PrinterRole; paper: Paper }) {
+  const { t } = useTranslation();
+  return (
+    <div className="flex items-center justify-between gap-3">
+      <span className="text-sm font-medium">{t('receipt:printer.paper')}</span>
+      <SegmentedControl
+        label={t('receipt:printer.paper')}
+        value={String(paper)}
+        onChange={(value) => usePrinters.getState().setPaper(role, Number(value) as Paper)}
+        options={PAPERS.map((each) => ({
+          value: String(each),
+          label: t(`receipt:printer.paperSize.${each}`),
+        }))}
+      />
+    </div>
   );
 }
 
