@@ -79,16 +79,7 @@ export function KitchenHeader(props: KitchenHeaderProps) {
       {props.sound === 'turnOn' && (
         // On phones the button gets a row of its own, where nobody can miss it.
         <span className="order-1 w-full sm:hidden">
-          <Button
-            variant="primary"
-            onClick={props.onSoundOn}
-            className="w-full"
-            data-testid="sound-on"
-            data-sound-control
-          >
-            <Volume2 className="size-4" aria-hidden="true" />
-            {t('sound.turnOn')}
-          </Button>
+          <SoundOnButton onClick={props.onSoundOn} className="w-full" />
         </span>
       )}
 
@@ -103,16 +94,7 @@ export function KitchenHeader(props: KitchenHeaderProps) {
 
         {props.sound === 'turnOn' && (
           <span className="hidden sm:block">
-            <Button
-              variant="primary"
-              onClick={props.onSoundOn}
-              className="whitespace-nowrap"
-              data-testid="sound-on"
-              data-sound-control
-            >
-              <Volume2 className="size-4" aria-hidden="true" />
-              {t('sound.turnOn')}
-            </Button>
+            <SoundOnButton onClick={props.onSoundOn} className="whitespace-nowrap" />
           </span>
         )}
         {props.sound === 'mute' && (
@@ -172,5 +154,22 @@ export function KitchenHeader(props: KitchenHeaderProps) {
         </div>
       </div>
     </header>
+  );
+}
+
+/** The one button that unlocks the kitchen's sound; phones and wide screens place it differently. */
+function SoundOnButton({ onClick, className }: { onClick: () => void; className: string }) {
+  const { t } = useTranslation('kitchen');
+  return (
+    <Button
+      variant="primary"
+      onClick={onClick}
+      className={className}
+      data-testid="sound-on"
+      data-sound-control
+    >
+      <Volume2 className="size-4" aria-hidden="true" />
+      {t('sound.turnOn')}
+    </Button>
   );
 }
