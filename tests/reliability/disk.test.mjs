@@ -17,6 +17,7 @@ import {
   sql,
   startServer,
   stopServer,
+  placeOne,
 } from './server.mjs';
 
 const usable = process.env.BILUMO_RELIABILITY_MOUNTNS === '1';
@@ -51,21 +52,8 @@ after(async () => {
 });
 
 /** Places one order with a unique note; answers 'placed', or the failed answer. */
-async function place(note) {
-  const placed = await cashier.post(
-    '/orders',
-    {
-      type: 'takeaway',
-      source_id: walkIn,
-      items: [{ item_id: tea, quantity: 1 }],
-      note,
-      expected_total: 9000,
-    },
-    { headers: { Referer: 'http://127.0.0.1:8787/orders' } },
-  );
-  if (placed.status !== 302 && placed.status !== 303) return placed;
-  const page = await cashier.get(placed.location);
-  return page.json?.flash?.placedOrder ? 'placed' : page;
+function place(note) {
+  return placeOne(cashier, { source: walkIn, item: tea, price: 9000 }, note);
 }
 
 /** Fills the file system to the last byte. */

@@ -18,6 +18,7 @@ import {
   sql,
   startServer,
   stopServer,
+  placeOne,
 } from './server.mjs';
 
 let compiler = true;
@@ -73,21 +74,8 @@ after(async () => {
 });
 
 /** Places one order with a unique note; answers 'placed', or the failed answer. */
-async function place(note, cashier = cashiers[0]) {
-  const placed = await cashier.post(
-    '/orders',
-    {
-      type: 'takeaway',
-      source_id: walkIn,
-      items: [{ item_id: tea, quantity: 1 }],
-      note,
-      expected_total: 9000,
-    },
-    { headers: { Referer: 'http://127.0.0.1:8787/orders' } },
-  );
-  if (placed.status !== 302 && placed.status !== 303) return placed;
-  const page = await cashier.get(placed.location);
-  return page.json?.flash?.placedOrder ? 'placed' : page;
+function place(note, cashier = cashiers[0]) {
+  return placeOne(cashier, { source: walkIn, item: tea, price: 9000 }, note);
 }
 
 const stored = (note) => sql(data, `SELECT count(*) FROM orders WHERE note = '${note}';`);

@@ -262,6 +262,27 @@ export const sourceId = (data, code) =>
   Number(sql(data, `SELECT id FROM order_sources WHERE code = ${quote(code)} LIMIT 1;`));
 
 /** The broadcast secret, and whether a Pusher client completes its handshake on 8788. */
+/**
+ * Places one takeaway of a single item at `price` with a unique note, the way the register does;
+ * answers 'placed' once the next page carries the placed order, or the failed answer.
+ */
+export async function placeOne(cashier, { source, item, price }, note) {
+  const placed = await cashier.post(
+    '/orders',
+    {
+      type: 'takeaway',
+      source_id: source,
+      items: [{ item_id: item, quantity: 1 }],
+      note,
+      expected_total: price,
+    },
+    { headers: { Referer: `${base}/orders` } },
+  );
+  if (placed.status !== 302 && placed.status !== 303) return placed;
+  const page = await cashier.get(placed.location);
+  return page.json?.flash?.placedOrder ? 'placed' : page;
+}
+
 export function broadcastSecret(data) {
   return JSON.parse(readFileSync(join(data, 'secrets.json'), 'utf8')).broadcast_secret;
 }
